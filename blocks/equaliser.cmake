@@ -1,0 +1,4 @@
+# Receiver equaliser blocks: the matrix container (header only), the biquad
+# cascade and the s-domain IIR filter built on it.
+add_library(quillon_matrix INTERFACE)
+target_include_directories(quillon_matrix INTERFACE ${PROJECT_SOURCE_DIR})
