@@ -1,0 +1,81 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "kernel/circular_buffer.h"
+#include "kernel/dfmodel.h"
+
+namespace QuillonModelBuilder {
+
+// Output low-pass filter of every model: an FIR filter whose taps sample the
+// impulse response of a Bessel (Thomson) low-pass of order 1 to 6.
+//
+// Initialize designs the taps once: the response θn(0) / θn(iω) is sampled on
+// an FFTSize-point grid whose frequency axis maps Bandwidth / 2 onto the
+// order's normalised cut-off ω0, transformed back by the inverse FFT, and the
+// NumTaps points around time 0 become the taps, tap NumTaps / 2 being time 0.
+// No window and no gain normalisation: the taps sum to the truncated
+// response's DC gain.  Run is y[n] = Σ m_FirTaps[k]·x[n − k], x = 0 before the
+// first sample.
+//
+// The design maths (BesselPoly, the FFT routines, DesignTaps) are static and
+// can be used without a block.
+class BesselLPF : public DFModel {
+  public:
+    // Parameters, set by the owner before Setup.  The constructor zeroes them,
+    // so a block whose owner forgot one fails Setup instead of reading garbage.
+    double Bandwidth = 0.0;   // Hz; twice the frequency of the -3 dB point
+    int BesselOrder = 0;      // 1 to 6
+    int NumTaps = 0;          // at least 3 and below FFTSize
+    double SampleRate = 0.0;  // samples per second
+    int FFTSize = 0;          // at least 16, a power of two
+
+    CircularBuffer<double> Input;
+    CircularBuffer<double> Output;
+
+    std::vector<double> m_FirTaps;  // NumTaps taps made by Initialize
+    std::vector<double> m_History;  // last NumTaps inputs, used as a ring
+    int m_iHistoryIndex = 0;        // position of the newest sample in m_History
+
+    // Checks the parameters in a fixed order and stops at the first failure
+    // (one PostError line, false).  NumTaps above 256 only warns.  An FFTSize
+    // that is no power of two is rejected last: the transform cannot take it.
+    bool Setup() override;
+    // Designs the taps and sizes the history (kept items stay, new ones are
+    // 0).  Parameters that Setup would reject fail here with Setup's message
+    // instead of designing out of bounds.
+    bool Initialize() override;
+    bool Run() override;
+    bool Finalize() override;
+
+    // Reverse Bessel polynomial of the given order at s; orders other than 1
+    // to 5 evaluate order 6.
+    static std::complex<double> BesselPoly(int iOrder, std::complex<double> s);
+
+    // In-place radix-2 FFT of n complex points stored interleaved (re, im) in
+    // 2n doubles.  isign 1: X[k] = Σ x[j]·e^(−2πi·jk/n); −1: the same with
+    // +2πi.  Unscaled.  n must be a power of two; any other n leaves the data
+    // untouched.
+    static void fft_rif(double* pData, int n, int isign);
+    // Transforms the first n elements of x in place through fft_rif and, when
+    // isign is not 1, divides the result by n.  Does nothing when n is not a
+    // power of two or exceeds x.size().
+    static void fft_cx(std::vector<std::complex<double>>& x, int n, int isign);
+    // Same as fft_cx; pass −1 for the scaled inverse.
+    static void ifft_cx(std::vector<std::complex<double>>& x, int n, int isign);
+
+    // Normalised -3 dB frequency of the Bessel response of the given order
+    // (orders outside 1 to 6 take order 6's).
+    static double CutoffOmega(int iOrder);
+    // The tap design of Initialize, for parameters that pass Setup.
+    static std::vector<double> DesignTaps(double dBandwidth, int iBesselOrder, int iNumTaps,
+                                          double dSampleRate, int iFFTSize);
+
+  private:
+    // First failing parameter check's message, or null; posts the NumTaps
+    // speed warning when bWarn is set.
+    const char* CheckParameters(bool bWarn);
+};
+
+}  // namespace QuillonModelBuilder

@@ -1,0 +1,6 @@
+# Waveform blocks: the fixed-weight feed-forward equaliser, the Bessel
+# low-pass output filter and the jitter generator.  Object libraries only
+# pass their objects to targets that link them directly, so users link the
+# kernel (and the matrix) alongside these.
+quillon_object_library(quillon_bessel bessel_lpf.cpp)
+target_link_libraries(quillon_bessel PUBLIC quillon_kernel)

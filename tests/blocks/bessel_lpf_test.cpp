@@ -1,0 +1,380 @@
+#include "blocks/bessel_lpf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonModelBuilder::BesselLPF;
+using cx = std::complex<double>;
+
+constexpr double kPi = 3.141592653589793;
+
+struct BesselParams {
+    double bandwidth_hz;
+    int order;
+    int num_taps;
+    double sample_rate_hz;
+    int fft_size;
+};
+
+void Configure(BesselLPF& block, const BesselParams& p) {
+    block.Bandwidth = p.bandwidth_hz;
+    block.BesselOrder = p.order;
+    block.NumTaps = p.num_taps;
+    block.SampleRate = p.sample_rate_hz;
+    block.FFTSize = p.fft_size;
+}
+
+// The receivers' filter: order 4, 64 taps, 128 points.
+constexpr BesselParams kReceiver{1e11, 4, 64, 1e12, 128};
+
+// --- Setup checks -------------------------------------------------------
+
+struct SetupCase {
+    const char* name;
+    BesselParams params;
+    bool ok;
+    const char* stderr_text;
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const SetupCase kSetupCases[] = {
+    {"valid", kReceiver, true, ""},
+    {"bandwidth_zero_hides_bad_order", {0.0, 7, 64, 1e12, 128}, false, "Bandwidth must be >0\n"},
+    {"bandwidth_negative", {-1.0, 4, 64, 1e12, 128}, false, "Bandwidth must be >0\n"},
+    {"bandwidth_nan", {kNaN, 4, 64, 1e12, 128}, false, "Bandwidth must be >0\n"},
+    {"order_zero", {1e11, 0, 64, 1e12, 128}, false, "BesselOrder must be in [1,6]\n"},
+    {"order_seven_hides_bad_rate",
+     {1e11, 7, 64, 0.0, 128},
+     false,
+     "BesselOrder must be in [1,6]\n"},
+    {"order_one", {1e11, 1, 64, 1e12, 128}, true, ""},
+    {"order_six", {1e11, 6, 64, 1e12, 128}, true, ""},
+    {"rate_zero_hides_bad_taps", {1e11, 4, 2, 0.0, 128}, false, "SampleRate must be >0\n"},
+    {"taps_two_hides_bad_fft", {1e11, 4, 2, 1e12, 8}, false, "NumTaps must be >=3\n"},
+    {"taps_three", {1e11, 4, 3, 1e12, 16}, true, ""},
+    {"warning_goes_on_to_success",
+     {1e11, 4, 300, 1e12, 512},
+     true,
+     "NumTaps is >256, simulation speed may be slow\n"},
+    {"warning_then_error",
+     {1e11, 4, 300, 1e12, 256},
+     false,
+     "NumTaps is >256, simulation speed may be slow\nNumTaps must be < FFTSize\n"},
+    {"taps_256_no_warning", {1e11, 4, 256, 1e12, 512}, true, ""},
+    {"fft_below_16", {1e11, 4, 3, 1e12, 8}, false, "FFTSize must be >=16\n"},
+    {"taps_equal_fft", {1e11, 4, 128, 1e12, 128}, false, "NumTaps must be < FFTSize\n"},
+    {"fft_not_power_of_two", {1e11, 4, 64, 1e12, 100}, false, "FFTSize must be a power of 2\n"},
+};
+
+class BesselSetupTest : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(BesselSetupTest, PostsMessagesInOrderAndSetsRatesOnlyOnSuccess) {
+    const SetupCase& c = GetParam();
+    BesselLPF block;
+    Configure(block, c.params);
+    block.Input.m_iRate = 7;  // a failed Setup must leave the rates alone
+    block.Output.m_iRate = 7;
+
+    testing::internal::CaptureStderr();
+    const bool ok = block.Setup();
+    const std::string text = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(text, c.stderr_text);
+    const size_t expected_rate = c.ok ? 1 : 7;
+    EXPECT_EQ(block.Input.m_iRate, expected_rate);
+    EXPECT_EQ(block.Output.m_iRate, expected_rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BesselSetupTest, testing::ValuesIn(kSetupCases),
+                         [](const testing::TestParamInfo<SetupCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(BesselInitialize, RefusesParametersSetupWouldReject) {
+    BesselLPF block;
+    Configure(block, {1e11, 4, 200, 1e12, 128});  // taps past the FFT: would read out of bounds
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(block.Initialize());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NumTaps must be < FFTSize\n");
+    EXPECT_TRUE(block.m_FirTaps.empty());
+}
+
+// --- FFT routines -------------------------------------------------------
+
+// Error of the 15-digit 2π constant and of log2(n) rounding stages.
+constexpr double kFftTol = 1e-12;
+
+std::vector<cx> NaiveDft(const std::vector<cx>& x, int sign) {
+    const size_t n = x.size();
+    std::vector<cx> out(n);
+    for (size_t k = 0; k < n; ++k) {
+        cx sum = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            const double angle = sign * -2.0 * kPi * static_cast<double>((j * k) % n) / n;
+            sum += x[j] * cx(std::cos(angle), std::sin(angle));
+        }
+        out[k] = sum;
+    }
+    return out;
+}
+
+TEST(BesselFft, RifTransformsAnImpulseToOnesExactly) {
+    double data[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    BesselLPF::fft_rif(data, 4, 1);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(data[2 * p], 1.0) << p;
+        EXPECT_EQ(data[2 * p + 1], 0.0) << p;
+    }
+}
+
+TEST(BesselFft, ScaledInverseOfConstantIsAnImpulse) {
+    std::vector<cx> x(4, cx(4.0, 0.0));
+    BesselLPF::fft_cx(x, 4, -1);
+    // 4/4 at DC; the other bins cancel up to the 15-digit constant's error.
+    EXPECT_NEAR(x[0].real(), 4.0, kFftTol);
+    EXPECT_NEAR(x[0].imag(), 0.0, kFftTol);
+    for (int k = 1; k < 4; ++k) EXPECT_NEAR(std::abs(x[k]), 0.0, kFftTol) << k;
+}
+
+TEST(BesselFft, RifMatchesNaiveDftBothDirections) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    for (int n : {1, 2, 8, 64}) {
+        for (int sign : {1, -1}) {
+            std::vector<cx> x(n);
+            for (cx& v : x) v = cx(dist(rng), dist(rng));
+            std::vector<double> data(2 * n);
+            for (int j = 0; j < n; ++j) {
+                data[2 * j] = x[j].real();
+                data[2 * j + 1] = x[j].imag();
+            }
+            BesselLPF::fft_rif(data.data(), n, sign);
+            const std::vector<cx> expected = NaiveDft(x, sign);
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(data[2 * k], expected[k].real(), kFftTol) << n << " " << sign;
+                EXPECT_NEAR(data[2 * k + 1], expected[k].imag(), kFftTol) << n << " " << sign;
+            }
+        }
+    }
+}
+
+TEST(BesselFft, CxTransformsOnlyTheFirstNAndInverseScales) {
+    std::vector<cx> x = {cx(1, 2), cx(-3, 0.5), cx(0.25, -1), cx(2, 2), cx(9, 9)};
+    const std::vector<cx> original = x;
+    BesselLPF::fft_cx(x, 4, 1);
+    EXPECT_EQ(x[4], cx(9, 9));  // beyond n: untouched
+    BesselLPF::ifft_cx(x, 4, -1);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(x[k].real(), original[k].real(), kFftTol) << k;
+        EXPECT_NEAR(x[k].imag(), original[k].imag(), kFftTol) << k;
+    }
+}
+
+TEST(BesselFft, SizesTheTransformCannotTakeLeaveDataUntouched) {
+    double data[6] = {1, 2, 3, 4, 5, 6};
+    BesselLPF::fft_rif(data, 3, 1);
+    BesselLPF::fft_rif(data, 0, 1);
+    BesselLPF::fft_rif(data, -4, 1);
+    EXPECT_EQ(std::vector<double>(data, data + 6), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+    std::vector<cx> x(3, cx(1, 1));
+    BesselLPF::fft_cx(x, 3, 1);  // not a power of two
+    BesselLPF::fft_cx(x, 4, 1);  // longer than the sequence
+    EXPECT_EQ(x, std::vector<cx>(3, cx(1, 1)));
+}
+
+// --- Bessel polynomials -------------------------------------------------
+
+// Reverse Bessel polynomial from its coefficients, highest power first.
+// With bAbs, Σ |c_i|·|s|^i instead: the scale of the rounding error.
+cx HornerBessel(int order, cx s, bool bAbs = false) {
+    static const std::vector<std::vector<double>> kCoefficients = {
+        {},
+        {1, 1},
+        {1, 3, 3},
+        {1, 6, 15, 15},
+        {1, 10, 45, 105, 105},
+        {1, 15, 105, 420, 945, 945},
+        {1, 21, 210, 1260, 4725, 10395, 10395},
+    };
+    cx value = 0.0;
+    for (double c : kCoefficients[order]) value = bAbs ? value * std::abs(s) + c : value * s + c;
+    return value;
+}
+
+// Different evaluation order than Horner's: a few ulps of the largest term.
+constexpr double kPolyRelTol = 1e-13;
+
+TEST(BesselPolynomial, ValuesAtZero) {
+    EXPECT_EQ(BesselLPF::BesselPoly(1, 0.0), cx(1.0, 0.0));
+    EXPECT_EQ(BesselLPF::BesselPoly(4, 0.0), cx(105.0, 0.0));
+    EXPECT_EQ(BesselLPF::BesselPoly(6, 0.0), cx(10395.0, 0.0));
+}
+
+TEST(BesselPolynomial, MatchesCoefficientsForEveryOrder) {
+    const cx points[] = {cx(0.3, 0.0), cx(0.0, 2.114), cx(-1.5, 0.7), cx(2.0, -3.0)};
+    for (int order = 1; order <= 6; ++order) {
+        for (cx s : points) {
+            const cx expected = HornerBessel(order, s);
+            const cx got = BesselLPF::BesselPoly(order, s);
+            const double scale = HornerBessel(order, s, true).real();
+            EXPECT_NEAR(got.real(), expected.real(), kPolyRelTol * scale) << order << " " << s;
+            EXPECT_NEAR(got.imag(), expected.imag(), kPolyRelTol * scale) << order << " " << s;
+        }
+    }
+}
+
+TEST(BesselPolynomial, OrdersOutsideOneToSixEvaluateOrderSix) {
+    for (cx s : {cx(0.0, 0.0), cx(0.5, -1.25), cx(0.0, 3.0)}) {
+        EXPECT_EQ(BesselLPF::BesselPoly(0, s), BesselLPF::BesselPoly(6, s));
+        EXPECT_EQ(BesselLPF::BesselPoly(7, s), BesselLPF::BesselPoly(6, s));
+        EXPECT_EQ(BesselLPF::BesselPoly(-1, s), BesselLPF::BesselPoly(6, s));
+    }
+}
+
+// --- Tap design ---------------------------------------------------------
+
+double Sum(const std::vector<double>& v) {
+    double s = 0.0;
+    for (double x : v) s += x;
+    return s;
+}
+
+TEST(BesselDesign, TapSumsOfTheModelFilters) {
+    // The Part quotes both sums to the digits checked here.
+    const std::vector<double> tx = BesselLPF::DesignTaps(9.2067e9, 1, 64, 5e11, 128);
+    const std::vector<double> rx = BesselLPF::DesignTaps(1e11, 4, 64, 1e12, 128);
+    ASSERT_EQ(tx.size(), 64u);
+    ASSERT_EQ(rx.size(), 64u);
+    EXPECT_NEAR(Sum(tx), 0.842, 5e-4);  // order 1 loses its tail to the truncation
+    EXPECT_NEAR(Sum(rx), 1.0001, 5e-5);
+}
+
+TEST(BesselDesign, OddTapCountPutsTimeZeroAtHalf) {
+    // With an odd count the extra tap goes to positive time: tap 32 of 65 is
+    // time 0 and tap 64 is time 32.  Compare with the 64-tap design, whose
+    // first 64 taps cover the same times -32..31.
+    const std::vector<double> even = BesselLPF::DesignTaps(1e11, 4, 64, 1e12, 128);
+    const std::vector<double> odd = BesselLPF::DesignTaps(1e11, 4, 65, 1e12, 128);
+    ASSERT_EQ(odd.size(), 65u);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(odd[k], even[k]) << k;
+}
+
+// Frequency response of the taps, evaluated directly (no FFT).
+cx TapResponse(const std::vector<double>& taps, double f_hz, double fs_hz) {
+    cx sum = 0.0;
+    for (size_t k = 0; k < taps.size(); ++k)
+        sum += taps[k] * std::polar(1.0, -2.0 * kPi * f_hz / fs_hz * static_cast<double>(k));
+    return sum;
+}
+
+// The 64-tap window and the sampled spectrum move the FIR's response from
+// the analogue one by well under 1 %.
+constexpr double kResponseTol = 0.01;
+// Group delay of the truncated taps against the analogue delay, in samples:
+// small enough to tell 1.765 from 1.756 for order 3.
+constexpr double kDelayTolSamples = 0.01;
+
+class BesselResponseTest : public testing::TestWithParam<int> {};
+
+TEST_P(BesselResponseTest, BehavesLikeABesselLowPassOfTheOrder) {
+    const int order = GetParam();
+    const double fs = 1e12;
+    const double bw = 1e11;
+    const std::vector<double> taps = BesselLPF::DesignTaps(bw, order, 64, fs, 128);
+
+    // Unit gain at DC, -3 dB at half the bandwidth.
+    EXPECT_NEAR(std::abs(TapResponse(taps, 0.0, fs)), 1.0, kResponseTol);
+    EXPECT_NEAR(std::abs(TapResponse(taps, bw / 2, fs)), 1.0 / std::sqrt(2.0), kResponseTol);
+
+    // The reverse Bessel polynomial θn(0)/θn(s) has unit group delay at DC in
+    // normalised time; with ω = f / (bw/2) · ω0 that is ω0 / (π·bw) seconds,
+    // on top of the 32 samples by which tap 32 is time 0.
+    const double w0_table[] = {0, 1.0, 1.361, 1.765, 2.114, 2.427, 2.703};
+    double moment = 0.0;
+    for (size_t k = 0; k < taps.size(); ++k) moment += static_cast<double>(k) * taps[k];
+    const double delay_samples = moment / Sum(taps) - 32.0;
+    EXPECT_NEAR(delay_samples, w0_table[order] * fs / (kPi * bw), kDelayTolSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, BesselResponseTest, testing::Range(1, 7));
+
+// --- Run ----------------------------------------------------------------
+
+class BesselRunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Configure(block, kReceiver);
+        block.Input.SetBuffer(&in, 1, 1, 0);
+        block.Output.SetBuffer(&out, 1, 1, 0);
+        ASSERT_TRUE(block.Setup());
+        ASSERT_TRUE(block.Initialize());
+    }
+    double Step(double x) {
+        in = x;
+        EXPECT_TRUE(block.Run());
+        return out;
+    }
+    BesselLPF block;
+    double in = 0.0;
+    double out = 0.0;
+};
+
+TEST_F(BesselRunTest, ImpulseReturnsTheTaps) {
+    const std::vector<double> taps = block.m_FirTaps;
+    ASSERT_EQ(taps.size(), 64u);
+    EXPECT_EQ(Step(1.0), taps[0]);
+    for (size_t k = 1; k < taps.size(); ++k) EXPECT_EQ(Step(0.0), taps[k]) << k;
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(Step(0.0), 0.0);
+}
+
+TEST_F(BesselRunTest, MatchesDirectConvolutionBitExactly) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(300);
+    for (double& v : x) v = dist(rng);
+    const std::vector<double>& taps = block.m_FirTaps;
+    for (size_t n = 0; n < x.size(); ++n) {
+        double expected = 0.0;
+        for (size_t k = 0; k < taps.size(); ++k)
+            expected = expected + taps[k] * (k <= n ? x[n - k] : 0.0);
+        ASSERT_EQ(Step(x[n]), expected) << n;
+    }
+}
+
+TEST_F(BesselRunTest, SecondInitializeKeepsHistoryAndRestartsTheRing) {
+    for (int n = 0; n < 5; ++n) Step(1.0 + n);
+    const std::vector<double> history = block.m_History;
+    ASSERT_TRUE(block.Initialize());
+    EXPECT_EQ(block.m_History, history);
+    EXPECT_EQ(block.m_iHistoryIndex, 0);
+
+    // A longer filter keeps the old items and adds zeros.
+    block.NumTaps = 100;
+    ASSERT_TRUE(block.Initialize());
+    ASSERT_EQ(block.m_History.size(), 100u);
+    for (size_t k = 0; k < 64; ++k) EXPECT_EQ(block.m_History[k], history[k]) << k;
+    for (size_t k = 64; k < 100; ++k) EXPECT_EQ(block.m_History[k], 0.0) << k;
+}
+
+TEST(BesselRunUninitialised, OutputsZeroWithoutTaps) {
+    BesselLPF block;
+    double in = 5.0;
+    double out = 1.0;
+    block.Input.SetBuffer(&in, 1, 1, 0);
+    block.Output.SetBuffer(&out, 1, 1, 0);
+    EXPECT_TRUE(block.Run());
+    EXPECT_EQ(out, 0.0);
+}
+
+}  // namespace
