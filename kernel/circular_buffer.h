@@ -11,7 +11,7 @@ namespace QuillonModelBuilder {
 // connection is a single-item array attached to the producer's output port
 // and to the consumer's input port alike.
 class CircularBufferBase {
-public:
+  public:
     size_t m_iRate = 1;
     size_t m_iHistoryDepth = 1;
     bool m_bContiguousBuffer = false;
@@ -30,8 +30,7 @@ public:
     virtual void DeallocateMemory(void* pBuffer) = 0;
 
     // Attaches an array; tests, frees and clears nothing.
-    void SetBuffer(void* pBuffer, size_t iNumberItems, size_t iAdvanceRate,
-                   size_t iStartLocation) {
+    void SetBuffer(void* pBuffer, size_t iNumberItems, size_t iAdvanceRate, size_t iStartLocation) {
         m_pBuffer = pBuffer;
         m_iSize = iNumberItems;
         m_iRate = iAdvanceRate;
@@ -57,7 +56,7 @@ public:
 
 template <class T>
 class CircularBuffer : public CircularBufferBase {
-public:
+  public:
     CircularBuffer() { m_iSizeOf = sizeof(T); }
 
     T& operator[](size_t iIndex) { return static_cast<T*>(m_pBuffer)[IndexAt(iIndex)]; }
@@ -65,14 +64,18 @@ public:
         return static_cast<const T*>(m_pBuffer)[IndexAt(iIndex)];
     }
 
+    // Block copy between two raw arrays.  memmove, because two ports may
+    // share one array and the ranges may then overlap.
     void Copy(void* pSource, void* pDestination, size_t iNumberItems) const override {
-        if (iNumberItems != 0) std::memcpy(pDestination, pSource, iNumberItems * sizeof(T));
+        if (iNumberItems != 0) std::memmove(pDestination, pSource, iNumberItems * sizeof(T));
     }
 
     // Ring-to-ring copy into another port of the same item type, wrapping
-    // both rings.  The single-item case is one assignment.  With more than
-    // one item and an empty ring on either side nothing is copied (a chunk
-    // of an empty ring could never advance).
+    // both rings.  The single-item case is one assignment and tests nothing.
+    // With more than one item, nothing is copied when either ring is empty
+    // (a chunk of an empty ring could never advance) or when a start position
+    // lies outside its ring (an offset the single wrap of IndexAt cannot
+    // bring back); otherwise the chunks never leave either array.
     void Copy(size_t iFrom, CircularBufferBase* pDestination, size_t iTo,
               size_t iNumberItems) const override {
         size_t f = IndexAt(iFrom);
@@ -85,13 +88,13 @@ public:
         }
         const size_t iSizeFrom = m_iSize;
         const size_t iSizeTo = pDestination->m_iSize;
-        if (iNumberItems == 0 || iSizeFrom == 0 || iSizeTo == 0) return;
+        if (iNumberItems == 0 || f >= iSizeFrom || t >= iSizeTo) return;
         size_t remaining = iNumberItems;
         while (remaining > 0) {
             size_t c = iSizeFrom - f;
             if (iSizeTo - t < c) c = iSizeTo - t;
             if (remaining < c) c = remaining;
-            std::memcpy(dst + t, src + f, c * sizeof(T));
+            std::memmove(dst + t, src + f, c * sizeof(T));
             t = (t + c == iSizeTo) ? 0 : t + c;
             f = (f + c == iSizeFrom) ? 0 : f + c;
             remaining -= c;
@@ -123,7 +126,7 @@ public:
 // An owned array of ports for blocks with a variable number of inputs or
 // outputs.  The bus owns its ports, never their item arrays.
 class CircularBufferBus {
-public:
+  public:
     size_t m_iSize = 0;
 
     virtual void Initialize(size_t iSize) = 0;
@@ -135,7 +138,7 @@ public:
 
 template <class T>
 class CircularBufferBusT : public CircularBufferBus {
-public:
+  public:
     T* m_pCirBufBus = nullptr;
 
     CircularBufferBusT() = default;
@@ -144,13 +147,16 @@ public:
     ~CircularBufferBusT() override { delete[] m_pCirBufBus; }
 
     // Same size: the ports keep their arrays, rates and indices.  Another
-    // size: fresh, unattached ports.
+    // size: fresh, unattached ports.  The size is set only once the new ports
+    // exist, so a failed allocation (std::bad_alloc) leaves an empty bus
+    // rather than a size without ports.
     void Initialize(size_t iSize) override {
         if (iSize == m_iSize) return;
         delete[] m_pCirBufBus;
         m_pCirBufBus = nullptr;
-        m_iSize = iSize;
+        m_iSize = 0;
         if (iSize != 0) m_pCirBufBus = new T[iSize];
+        m_iSize = iSize;
     }
 
     CircularBufferBase* Get(size_t iIndex) override { return &m_pCirBufBus[iIndex]; }

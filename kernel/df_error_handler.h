@@ -8,7 +8,7 @@ class DFModel;
 // standard error (nothing prefixed) and flushes.  The block pointer is not
 // used.  A null text writes an empty line.
 class DFErrorHandler {
-public:
+  public:
     static void PostError(DFModel* pBlock, const char* pText);
     static void PostWarning(DFModel* pBlock, const char* pText);
     static void PostInfo(DFModel* pBlock, const char* pText);

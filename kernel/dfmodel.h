@@ -8,7 +8,7 @@ namespace QuillonModelBuilder {
 // Every operation returns true on success; a block that fails posts one line
 // through DFErrorHandler and returns false.  The slot order is fixed.
 class DFModel {
-public:
+  public:
     virtual bool Setup() { return true; }
     virtual bool Initialize() { return true; }
     virtual bool Run() { return true; }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "kernel/circular_buffer.h"
+#include "kernel/dfmodel.h"
+
+namespace QuillonModelBuilder {
+
+// Multiplies the current input item by m_Gain.  The owner sets m_Gain before
+// the first firing; it starts at zero so that a forgotten assignment gives a
+// defined output instead of an indeterminate one.
+template <class T>
+class Gain : public DFModel {
+  public:
+    T m_Gain{};
+    CircularBuffer<T> input;
+    CircularBuffer<T> output;
+
+    ~Gain() override {}
+
+    bool Run() override {
+        output[0] = m_Gain * input[0];
+        return true;
+    }
+};
+
+}  // namespace QuillonModelBuilder
