@@ -1,0 +1,86 @@
+// A stand-in model library for the host tests, far simpler than a real model:
+// every output sample is twice the input sample before it (gain 2 with one
+// sample of delay, starting from 0), so a chain of two gives gain 4 with two
+// samples of delay.  The parameter string is ignored except for these
+// switches:
+//   "(Fake (fail 1))"  AMI_Init returns 0 with a message (instance still made)
+//   "(Fake (fail 2))"  AMI_Init succeeds with a message; every AMI_GetWave
+//                      returns 0 and leaves the wave as it was
+//   "(Fake (fail 3))"  AMI_Close returns 0
+// Counters of the calls let the tests see how often each entry point ran.
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct FakeInstance {
+    double previous = 0.0;
+    bool fail_wave = false;
+    bool fail_close = false;
+    std::string message;
+};
+
+long g_live_instances = 0;
+long g_get_wave_calls = 0;
+long g_close_calls = 0;
+
+}  // namespace
+
+extern "C" {
+
+long AMI_Init(double* /*impulse_matrix*/, long /*row_size*/, long /*aggressors*/,
+              double /*sample_interval*/, double /*bit_time*/, char* AMI_parameters_in,
+              char** /*AMI_parameters_out*/, void** AMI_memory_handle, char** msg) {
+    auto* instance = new FakeInstance;
+    ++g_live_instances;
+    *AMI_memory_handle = instance;
+    const char* parameters = AMI_parameters_in != nullptr ? AMI_parameters_in : "";
+    long result = 1;
+    if (std::strstr(parameters, "(fail 1)") != nullptr) {
+        instance->message = "Fake was asked to fail in AMI_Init. ";
+        result = 0;
+    } else if (std::strstr(parameters, "(fail 2)") != nullptr) {
+        instance->message = "Fake will fail every AMI_GetWave. ";
+        instance->fail_wave = true;
+    } else if (std::strstr(parameters, "(fail 3)") != nullptr) {
+        instance->fail_close = true;
+    }
+    if (!instance->message.empty()) {
+        *msg = instance->message.data();
+    }
+    return result;
+}
+
+long AMI_GetWave(double* wave, long wave_size, double* clock_times, char** /*AMI_parameters_out*/,
+                 void* AMI_memory) {
+    ++g_get_wave_calls;
+    auto* instance = static_cast<FakeInstance*>(AMI_memory);
+    if (wave_size > 0) {
+        clock_times[0] = -1.0;
+    }
+    if (instance->fail_wave) {
+        return 0;
+    }
+    for (long i = 0; i < wave_size; ++i) {
+        const double in = wave[i];
+        wave[i] = 2.0 * instance->previous;
+        instance->previous = in;
+    }
+    return 1;
+}
+
+long AMI_Close(void* AMI_memory) {
+    ++g_close_calls;
+    auto* instance = static_cast<FakeInstance*>(AMI_memory);
+    const long result = instance->fail_close ? 0 : 1;
+    delete instance;
+    --g_live_instances;
+    return result;
+}
+
+long FakeLiveInstances() { return g_live_instances; }
+long FakeGetWaveCalls() { return g_get_wave_calls; }
+long FakeCloseCalls() { return g_close_calls; }
+
+}  // extern "C"
