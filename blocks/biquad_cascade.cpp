@@ -1,0 +1,91 @@
+#include "blocks/biquad_cascade.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "kernel/df_error_handler.h"
+
+namespace QuillonModelBuilder {
+
+BiquadCascade::BiquadCascade()
+    : m_Taps(nullptr), m_iNumTaps(0), m_pDelay1(nullptr), m_pDelay2(nullptr), m_iNumBiquads(0) {}
+
+BiquadCascade::~BiquadCascade() {
+    delete[] m_pDelay1;
+    delete[] m_pDelay2;
+    // The bus frees its own ports (never their item arrays).
+}
+
+bool BiquadCascade::Initialize() {
+    if (m_iNumTaps < 1 || m_iNumTaps % 6 != 0) {
+        const std::string text = std::string("The number of parameter taps must not be zero ") +
+                                 "and must be a multiple of " + std::to_string(6) + " taps. " +
+                                 "There are currently " + std::to_string(m_iNumTaps) + " taps.";
+        DFErrorHandler::PostError(this, text.c_str());
+        return false;
+    }
+    const size_t n = static_cast<size_t>(m_iNumTaps) / 6;
+
+    // A zero or subnormal D0 cannot be divided out.  Sections before the
+    // failing one are left normalised; that is harmless, as normalising is
+    // idempotent.
+    for (size_t s = 0; s < n; ++s) {
+        double* t = m_Taps + 6 * s;
+        const double d0 = t[3];
+        if (std::fabs(d0) < DBL_MIN) {
+            const std::string text = "The D0 coefficient for biquad number " +
+                                     std::to_string(s + 1) + " cannot be zero. ";
+            DFErrorHandler::PostError(this, text.c_str());
+            return false;
+        }
+        t[0] = t[0] / d0;
+        t[1] = t[1] / d0;
+        t[2] = t[2] / d0;
+        t[4] = t[4] / d0;
+        t[5] = t[5] / d0;
+        t[3] = 1.0;
+    }
+
+    double* pDelay1 = new double[n]();
+    double* pDelay2 = new double[n]();
+    delete[] m_pDelay1;
+    delete[] m_pDelay2;
+    m_pDelay1 = pDelay1;
+    m_pDelay2 = pDelay2;
+    m_iNumBiquads = n;
+
+    const size_t nOutputs = m_dOutput.GetSize();
+    if (nOutputs > n) {
+        const std::string text =
+            std::string("The number of outputs must be less than or equal to the ") +
+            "number of biquads in the cascade.  Currently, there are " + std::to_string(nOutputs) +
+            " outputs and " + std::to_string(n) + " biquads.";
+        DFErrorHandler::PostError(this, text.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool BiquadCascade::Run() {
+    const size_t n = m_iNumBiquads;
+    const size_t nOutputs = m_dOutput.GetSize();
+    double x = m_dInput[0];
+    for (size_t s = 0; s < n; ++s) {
+        const double* t = m_Taps + 6 * s;
+        const double w1 = m_pDelay1[s];
+        const double w2 = m_pDelay2[s];
+        const double w0 = (x - t[4] * w1) - t[5] * w2;
+        const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
+        const size_t k = n - 1 - s;
+        if (k < nOutputs) m_dOutput[k][0] = y;
+        m_pDelay2[s] = w1;
+        m_pDelay1[s] = w0;
+        x = y;
+    }
+    return true;
+}
+
+bool BiquadCascade::Finalize() { return true; }
+
+}  // namespace QuillonModelBuilder
