@@ -314,6 +314,9 @@ bool WriteCsv(const std::string& path, double sample_interval_s, const std::vect
 }
 
 int Run(int argc, char** argv) {
+    // Line-buffered so the host's lines and the models' own diagnostics (on
+    // standard error, unbuffered) stay in order when both go to one log.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     std::string error;
     if (!ParseArguments(argc, argv, options, error)) {

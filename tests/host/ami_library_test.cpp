@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -15,7 +16,8 @@ namespace quillon_host {
 namespace {
 
 TEST(AmiLibraryLoad, ReportsEachCauseOfFailureWithoutLoading) {
-    const std::string not_a_library = testing::TempDir() + "host_not_a_library.so";
+    const std::string not_a_library =
+        testing::TempDir() + "host_not_a_library_" + std::to_string(getpid()) + ".so";
     std::FILE* file = std::fopen(not_a_library.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("this is text, not a shared object\n", file);

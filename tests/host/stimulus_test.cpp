@@ -1,6 +1,7 @@
 #include "host/stimulus.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -137,7 +138,9 @@ TEST(StepAndImpulse, AreUnitWaveformsOfTheGivenLength) {
 class SamplesFile : public testing::Test {
   protected:
     std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = testing::TempDir() + "host_samples_" + name;
+        // The process id keeps parallel runs of these tests off each other's files.
+        const std::string path =
+            testing::TempDir() + "host_samples_" + std::to_string(getpid()) + "_" + name;
         std::FILE* file = std::fopen(path.c_str(), "wb");
         EXPECT_NE(file, nullptr) << path;
         if (file != nullptr) {
