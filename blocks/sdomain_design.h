@@ -41,9 +41,10 @@ size_t SDomainNumSections(const SDomainRoots& roots);
 // design; unused sections are (1 + z^-1)^2, or (1 + z^-1) in that last
 // section.
 //
-// The result is not finite when a real root lies at or above 2*SampleRate
-// or when the sample rate is so large that 4*SampleRate^2 overflows; the
-// caller checks.
+// Coefficients come out not finite for a real root at 2*SampleRate, for
+// roots above it that make the gathered gain negative (no real n-th root),
+// for a gain that is not a number and for a sample rate so large that
+// 4*SampleRate^2 overflows; the caller checks.
 void SDomainBilinearTaps(double dSampleRate, double dGain, const SDomainRoots& roots,
                          double* pTaps);
 
