@@ -137,6 +137,26 @@ TEST(BesselFft, RifTransformsAnImpulseToOnesExactly) {
     }
 }
 
+TEST(BesselFft, TwiddleComesFromThe15DigitConstant) {
+    // x = (0, 1, 0, 0): bin 1 is the one twiddle factor of the last stage,
+    // w = (wpr + 1, wpi) with θ = -6.28318530717959 / 4.  Its real part, about
+    // 6e-17, moves by ~1e-15 with the full-precision 2π.
+    for (int sign : {1, -1}) {
+        double data[8] = {0, 0, 1, 0, 0, 0, 0, 0};
+        BesselLPF::fft_rif(data, 4, sign);
+        const double theta = -6.28318530717959 / (sign * 4);
+        const double t = std::sin(0.5 * theta);
+        const double wr = (-2.0 * t) * t + 1.0;
+        const double wi = std::sin(theta);
+        EXPECT_EQ(data[0], 1.0);
+        EXPECT_EQ(data[2], wr) << sign;
+        EXPECT_EQ(data[3], wi) << sign;
+        EXPECT_EQ(data[4], -1.0);
+        EXPECT_EQ(data[6], -wr) << sign;
+        EXPECT_EQ(data[7], -wi) << sign;
+    }
+}
+
 TEST(BesselFft, ScaledInverseOfConstantIsAnImpulse) {
     std::vector<cx> x(4, cx(4.0, 0.0));
     BesselLPF::fft_cx(x, 4, -1);

@@ -1,4 +1,16 @@
 # Tests of the waveform blocks.  Object libraries hand their objects only to
 # targets that link them directly, so each test lists every library it uses.
+quillon_test(blind_ffe_test blind_ffe_test.cpp)
+target_link_libraries(blind_ffe_test PRIVATE quillon_ffe quillon_matrix quillon_kernel)
+
 quillon_test(bessel_lpf_test bessel_lpf_test.cpp)
 target_link_libraries(bessel_lpf_test PRIVATE quillon_bessel quillon_kernel)
+
+quillon_test(jitter_generator_test jitter_generator_test.cpp)
+target_link_libraries(jitter_generator_test PRIVATE quillon_jitter quillon_kernel)
+
+# Replaces the global operator new/delete to count allocations made while
+# the blocks run; kept apart so no other test runs with that replacement.
+quillon_test(waveform_alloc_test waveform_alloc_test.cpp)
+target_link_libraries(waveform_alloc_test
+    PRIVATE quillon_ffe quillon_bessel quillon_jitter quillon_matrix quillon_kernel)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "blocks/matrix.h"
+#include "kernel/circular_buffer.h"
+#include "kernel/dfmodel.h"
+
+namespace QuillonModelBuilder {
+
+// Feed-forward equaliser with fixed weights on a tapped delay line whose taps
+// lie SamplesPerBit samples apart:
+//   y[n] = Σ_k Coefficients[k] · x[n − k·SamplesPerBit],  summed in increasing k,
+// so weight 0 multiplies the newest sample.  No normalisation.  The owner
+// sets the weights and the spacing, then calls Initialize (there is no Setup
+// of its own).
+class BlindFFE : public DFModel {
+  public:
+    CircularBuffer<double> input;
+    CircularBuffer<double> output;
+
+    Matrix<double> Coefficients;  // tap weights in storage order; 1 x 1 holding 1.0
+    int SamplesPerBit = 16;       // tap spacing in samples
+
+    // The delay line: item j (the sample j firings old) lives in slot
+    // (m_iDelayLinePos + j) mod m_iDelayLineLength, a ring instead of a block
+    // move per sample.
+    std::vector<double> m_DelayLine;
+    size_t m_iDelayLineLength = 0;
+
+    BlindFFE();
+
+    // Sizes the line to SamplesPerBit × the number of weights.  A second call
+    // keeps the samples that still fit (item j stays the sample j firings old)
+    // and adds zeros.  Fails for a spacing below 1 or no weights.
+    bool Initialize() override;
+    bool Run() override;
+    bool Finalize() override;
+
+  private:
+    size_t m_iDelayLinePos = 0;  // slot of item 0, the newest sample
+    size_t m_iTapSpacing = 0;    // SamplesPerBit at Initialize
+    size_t m_iNumTaps = 0;       // weights at Initialize
+};
+
+}  // namespace QuillonModelBuilder

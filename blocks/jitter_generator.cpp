@@ -1,0 +1,163 @@
+#include "blocks/jitter_generator.h"
+
+#include <cmath>
+
+#include "kernel/df_error_handler.h"
+
+namespace QuillonModelBuilder {
+
+bool JitterGenerator::Setup() {
+    if (SamplesPerBit < 4) {
+        DFErrorHandler::PostError(this, "SamplesPerBit must be larger than or equal to 4.");
+        return false;
+    }
+    // Written as !(x > 0) so that a NaN fails too.
+    if (!(SampleInterval > 0.0)) {
+        DFErrorHandler::PostError(this, "SampleInterval must be a positive number.");
+        return false;
+    }
+    if (Latency < 0 || Latency > SamplesPerBit / 2) {
+        DFErrorHandler::PostError(this,
+                                  "Latency must be lager than or equal to 0 and smaller than or "
+                                  "equal to SamplesPerBit / 2.");
+        return false;
+    }
+    m_iWindowLength = 2 * Latency + 1;
+    if (!(RJ >= 0.0)) {
+        DFErrorHandler::PostError(this, "RJ must be larger than or equal to 0.");
+        return false;
+    }
+    if (!(DJ >= 0.0)) {
+        DFErrorHandler::PostError(this, "DJ must be larger than or equal to 0.");
+        return false;
+    }
+    return true;
+}
+
+bool JitterGenerator::Initialize() {
+    // Guards the window arithmetic below (modulo SamplesPerBit, window
+    // positions derived from Latency) against a block Setup never accepted.
+    if (SamplesPerBit < 1 || Latency < 0 || m_iWindowLength != 2 * Latency + 1) {
+        DFErrorHandler::PostError(this, "Setup must succeed before Initialize.");
+        return false;
+    }
+    m_pNormal.reset();
+    m_pNormal.reset(new CNormal(0.0, 1.0, 5489));
+    m_pUniform.reset();
+    m_pUniform.reset(new CUniform(DJ * -0.5, 0.5 * DJ, 5489));
+
+    // The zero samples continue the time axis backwards from the first input
+    // (item W − 1 is time −T) and carry the phases of a signal that had been
+    // running since the bit started, so the first Latency outputs are 0.
+    const int W = m_iWindowLength;
+    const int S = SamplesPerBit;
+    m_SampleWindow.assign(W, 0.0);
+    m_TimeWindow.assign(W, 0.0);
+    m_PhaseWindow.assign(W, 0);
+    m_JitterWindow.assign(W, 0.0);
+    for (int i = 0; i < W; ++i) {
+        m_TimeWindow[i] = static_cast<double>(i - W) * SampleInterval;
+        m_PhaseWindow[i] = S - ((W - i) % S);
+    }
+    m_iWindowStart = 0;
+
+    m_iSampleCount = 0;
+    m_dPreviousInput = 0.0;
+    m_iBitPhase = 0;
+    m_dJitter = 0.0;
+    return true;
+}
+
+bool JitterGenerator::Run() {
+    const double x = Input[0];
+    // Window geometry comes from the windows themselves, so a parameter
+    // changed after Initialize cannot move a read out of them.
+    const int W = static_cast<int>(m_SampleWindow.size());
+    if (W == 0) {  // not initialised
+        Output[0] = 0.0;
+        return true;
+    }
+    const int L = (W - 1) / 2;
+    const int S = SamplesPerBit;
+    const double T = SampleInterval;
+    const int64_t n = m_iSampleCount;
+
+    // 1. Bit phase: reset by a strict sign change only; a sample of exactly
+    //    0 never counts as one.
+    if (m_dPreviousInput * x < 0.0) {
+        m_iBitPhase = 0;
+    } else if (++m_iBitPhase >= S) {
+        m_iBitPhase = 0;
+    }
+    m_dPreviousInput = x;
+
+    // 2. New jitter value at mid-bit, kept inside the window.  The two draws
+    //    are separate statements: the Gaussian value must come first.
+    if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+        const double dGauss = (*m_pNormal)();
+        const double dUniform = (*m_pUniform)();
+        double v = RJ * dGauss + dUniform;
+        if (v > (L - 1) * T) {
+            v = (L - 1) * T;
+        } else if (v < (L - 1) * (-T)) {
+            v = (L - 1) * (-T);
+        }
+        m_dJitter = v;
+    }
+
+    // 3. Window shift: the newest item takes the oldest item's slot.
+    const int iNewest = m_iWindowStart;
+    m_SampleWindow[iNewest] = x;
+    m_TimeWindow[iNewest] = static_cast<double>(n) * T;
+    m_PhaseWindow[iNewest] = m_iBitPhase;
+    m_JitterWindow[iNewest] = m_dJitter;
+    m_iWindowStart = (iNewest + 1 == W) ? 0 : iNewest + 1;
+
+    if (W == 1) {  // Latency 0: no second point to interpolate with
+        Output[0] = x;
+        ++m_iSampleCount;
+        return true;
+    }
+
+    // 4. Taper by the phase of the sample L firings old (window position
+    //    W − 1 − L): 1 near the sign changes, about 0 at mid-bit.
+    const int c = WindowSlot(W - 1 - L);
+    const int d = m_PhaseWindow[c];
+    const int h = L / 2;
+    double g = 1.0;
+    if (h <= d && d <= S - h) {
+        const double q = static_cast<double>(d - h) / static_cast<double>(S - 2 * h + 1);
+        g = std::fabs(1.0 + std::cos(q * 2.0 * 3.141592653589793)) * 0.5;
+    }
+
+    // 5. Sampling time, kept inside the window.
+    const double dTimeOldest = m_TimeWindow[m_iWindowStart];
+    const double dTimeNewest = m_TimeWindow[iNewest];
+    double t = g * m_JitterWindow[c] + static_cast<double>(n - L) * T;
+    if (t < dTimeOldest) t = dTimeOldest;
+    if (t > dTimeNewest) t = dTimeNewest;
+
+    // 6. Interval [i − 1, i] holding t.  The comparison also catches a
+    //    NaN time before it reaches the integer conversion.
+    const double dOffset = (t - dTimeOldest) / T;
+    const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+    const int i1 = WindowSlot(o + 1);
+    const int i0 = WindowSlot(o);
+
+    // 7. Linear interpolation.
+    Output[0] = ((t - m_TimeWindow[i0]) * (m_SampleWindow[i1] - m_SampleWindow[i0])) /
+                    (m_TimeWindow[i1] - m_TimeWindow[i0]) +
+                m_SampleWindow[i0];
+
+    // 8.
+    ++m_iSampleCount;
+    return true;
+}
+
+bool JitterGenerator::Finalize() {
+    m_pNormal.reset();
+    m_pUniform.reset();
+    return true;
+}
+
+}  // namespace QuillonModelBuilder

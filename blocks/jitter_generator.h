@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kernel/RandomNumberGenerator.h"
+#include "kernel/circular_buffer.h"
+#include "kernel/dfmodel.h"
+
+namespace QuillonModelBuilder {
+
+// Adds timing jitter: the output is the input resampled, by linear
+// interpolation inside a window of the last W = 2·Latency + 1 samples, at its
+// nominal time Latency samples ago shifted by the jitter in force.
+//
+// The bit phase is tracked from strict sign changes of the input.  At mid-bit
+// a new jitter value RJ·N(0,1) + U(−DJ/2, DJ/2) is drawn (Gaussian first) and
+// clamped to ±(Latency − 1)·SampleInterval, inside the window.  The shift is
+// tapered by the phase of the sample being output: full near the sign
+// changes, about zero at mid-bit where the value changes.  With RJ = DJ = 0
+// the block is a delay of Latency samples; Latency 0 passes the input
+// straight through.
+//
+// Both generators are recreated with seed 5489 by every Initialize, so every
+// run adds the same jitter.
+class JitterGenerator : public DFModel {
+  public:
+    CircularBuffer<double> Input;
+    CircularBuffer<double> Output;
+
+    int SamplesPerBit = 16;         // at least 4
+    double SampleInterval = 1e-10;  // seconds between samples
+    int m_iWindowLength = 0;        // 2·Latency + 1, set by Setup
+    int Latency = 8;                // samples; 0 to SamplesPerBit / 2
+    double RJ = 0.0;                // seconds, standard deviation of the random part
+    double DJ = 0.0;                // seconds, peak-to-peak span of the uniform part
+
+    std::unique_ptr<CNormal> m_pNormal;
+    std::unique_ptr<CUniform> m_pUniform;
+
+    int64_t m_iSampleCount = 0;  // samples run since Initialize
+
+    // The last W inputs with their nominal times (s), bit phases and the
+    // jitter in force when each arrived.  The four windows are rings sharing
+    // m_iWindowStart, the slot of the oldest item; WindowSlot maps a window
+    // position (0 oldest, W − 1 newest) to its slot.
+    std::vector<double> m_SampleWindow;
+    std::vector<double> m_TimeWindow;
+    std::vector<int> m_PhaseWindow;
+    std::vector<double> m_JitterWindow;
+    int m_iWindowStart = 0;
+
+    double m_dPreviousInput = 0.0;
+    int m_iBitPhase = 0;     // samples since the last sign change, modulo SamplesPerBit
+    double m_dJitter = 0.0;  // seconds, the value in force
+
+    // Tests the parameters in a fixed order and stops at the first failure
+    // (one PostError line, false); sets m_iWindowLength once Latency passed.
+    // Leaves the port rates alone.
+    bool Setup() override;
+    // Recreates the generators and refills the windows and counters.  A
+    // window length that Setup did not derive from the current Latency fails.
+    bool Initialize() override;
+    bool Run() override;
+    // Deletes the generators; the windows stay until destruction.
+    bool Finalize() override;
+
+    int WindowSlot(int iPosition) const {
+        const int j = m_iWindowStart + iPosition;
+        const int w = static_cast<int>(m_SampleWindow.size());
+        return j >= w ? j - w : j;
+    }
+};
+
+}  // namespace QuillonModelBuilder

@@ -1,0 +1,458 @@
+#include "blocks/jitter_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonModelBuilder::CNormal;
+using QuillonModelBuilder::CUniform;
+using QuillonModelBuilder::JitterGenerator;
+
+struct JitterParams {
+    int samples_per_bit;
+    double sample_interval_s;
+    int latency;
+    double rj_s;
+    double dj_s;
+};
+
+void Configure(JitterGenerator& block, const JitterParams& p) {
+    block.SamplesPerBit = p.samples_per_bit;
+    block.SampleInterval = p.sample_interval_s;
+    block.Latency = p.latency;
+    block.RJ = p.rj_s;
+    block.DJ = p.dj_s;
+}
+
+// A block wired to two single items, driven one sample at a time.
+class Harness {
+  public:
+    explicit Harness(const JitterParams& p) {
+        Configure(block, p);
+        block.Input.SetBuffer(&in_, 1, 1, 0);
+        block.Output.SetBuffer(&out_, 1, 1, 0);
+    }
+    bool Start() { return block.Setup() && block.Initialize(); }
+    double Step(double x) {
+        in_ = x;
+        EXPECT_TRUE(block.Run());
+        return out_;
+    }
+    JitterGenerator block;
+
+  private:
+    double in_ = 0.0;
+    double out_ = 0.0;
+};
+
+// NRZ bits of `samples_per_bit` samples with a little noise, so the sign
+// changes fall at bit edges and the phase tracking has work to do.
+std::vector<double> NrzSignal(size_t count, int samples_per_bit, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::bernoulli_distribution bit(0.5);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    std::vector<double> x(count);
+    double level = 1.0;
+    for (size_t n = 0; n < count; ++n) {
+        if (n % static_cast<size_t>(samples_per_bit) == 0) level = bit(rng) ? 1.0 : -1.0;
+        x[n] = level + noise(rng);
+    }
+    return x;
+}
+
+// --- Setup checks -------------------------------------------------------
+
+struct SetupCase {
+    const char* name;
+    JitterParams params;
+    bool ok;
+    int window_length;  // m_iWindowLength afterwards; 0 = never set
+    const char* stderr_text;
+};
+
+const char kLatencyText[] =
+    "Latency must be lager than or equal to 0 and smaller than or equal to SamplesPerBit / 2.\n";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const SetupCase kSetupCases[] = {
+    {"defaults", {16, 1e-10, 8, 0, 0}, true, 17, ""},
+    {"spb_three_hides_bad_interval",
+     {3, 0.0, 8, 0, 0},
+     false,
+     0,
+     "SamplesPerBit must be larger than or equal to 4.\n"},
+    {"spb_four_latency_two", {4, 1e-10, 2, 0, 0}, true, 5, ""},
+    {"interval_zero_hides_bad_latency",
+     {16, 0.0, 9, 0, 0},
+     false,
+     0,
+     "SampleInterval must be a positive number.\n"},
+    {"interval_negative",
+     {16, -1e-12, 8, 0, 0},
+     false,
+     0,
+     "SampleInterval must be a positive number.\n"},
+    {"interval_nan", {16, kNaN, 8, 0, 0}, false, 0, "SampleInterval must be a positive number.\n"},
+    {"latency_negative", {16, 1e-12, -1, 0, 0}, false, 0, kLatencyText},
+    {"latency_zero", {16, 1e-12, 0, 0, 0}, true, 1, ""},
+    {"spb_five_latency_two", {5, 1e-12, 2, 0, 0}, true, 5, ""},
+    {"spb_five_latency_three", {5, 1e-12, 3, 0, 0}, false, 0, kLatencyText},
+    {"latency_half_of_spb", {20, 1e-12, 10, 0, 0}, true, 21, ""},
+    {"rj_and_dj_negative",
+     {16, 1e-12, 8, -1e-12, -1e-12},
+     false,
+     17,
+     "RJ must be larger than or equal to 0.\n"},
+    {"rj_nan", {16, 1e-12, 8, kNaN, 0}, false, 17, "RJ must be larger than or equal to 0.\n"},
+    {"dj_negative", {16, 1e-12, 3, 0, -1e-12}, false, 7, "DJ must be larger than or equal to 0.\n"},
+    {"rj_and_dj_positive", {16, 1e-12, 8, 1e-12, 2e-12}, true, 17, ""},
+};
+
+class JitterSetupTest : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(JitterSetupTest, PostsOneLineAndSetsTheWindowAfterTheLatencyTest) {
+    const SetupCase& c = GetParam();
+    JitterGenerator block;
+    Configure(block, c.params);
+    block.Input.m_iRate = 7;  // Setup leaves the port rates alone
+    block.Output.m_iRate = 7;
+
+    testing::internal::CaptureStderr();
+    const bool ok = block.Setup();
+    const std::string text = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(text, c.stderr_text);
+    EXPECT_EQ(block.m_iWindowLength, c.window_length);
+    EXPECT_EQ(block.Input.m_iRate, 7u);
+    EXPECT_EQ(block.Output.m_iRate, 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JitterSetupTest, testing::ValuesIn(kSetupCases),
+                         [](const testing::TestParamInfo<SetupCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(JitterInitialize, FailsWithoutSetup) {
+    JitterGenerator block;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(block.Initialize());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Setup must succeed before Initialize.\n");
+
+    // Latency changed after Setup: the window no longer fits it.
+    ASSERT_TRUE(block.Setup());
+    block.Latency = 4;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(block.Initialize());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Setup must succeed before Initialize.\n");
+}
+
+TEST(JitterInitialize, FillsTheWindowsAndFinalizeDropsTheGenerators) {
+    Harness h({16, 1e-12, 2, 1e-12, 1e-12});
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.block.m_SampleWindow.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        const int slot = h.block.WindowSlot(i);
+        EXPECT_EQ(h.block.m_SampleWindow[slot], 0.0) << i;
+        EXPECT_EQ(h.block.m_TimeWindow[slot], (i - 5) * 1e-12) << i;
+        EXPECT_EQ(h.block.m_PhaseWindow[slot], 16 - (5 - i)) << i;  // 11..15
+        EXPECT_EQ(h.block.m_JitterWindow[slot], 0.0) << i;
+    }
+    ASSERT_NE(h.block.m_pNormal, nullptr);
+    ASSERT_NE(h.block.m_pUniform, nullptr);
+    EXPECT_TRUE(h.block.Finalize());
+    EXPECT_EQ(h.block.m_pNormal, nullptr);
+    EXPECT_EQ(h.block.m_pUniform, nullptr);
+    EXPECT_EQ(h.block.m_SampleWindow.size(), 5u);
+}
+
+// --- Delay without jitter -----------------------------------------------
+
+// With no jitter the sampling time is the nominal time of the sample L
+// firings old; the interpolation may land on either end of its interval,
+// and from the far end rounds (Δt·Δx)/Δt + x0 to within an ulp or so.
+constexpr double kInterpTol = 1e-15;
+
+class JitterDelayTest : public testing::TestWithParam<int> {};
+
+TEST_P(JitterDelayTest, NoJitterIsADelayOfLatencySamples) {
+    const int latency = GetParam();
+    Harness h({20, 1e-12, latency, 0, 0});
+    ASSERT_TRUE(h.Start());
+    const std::vector<double> x = NrzSignal(400, 20, 5);
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double y = h.Step(x[n]);
+        if (n < static_cast<size_t>(latency)) {
+            ASSERT_EQ(y, 0.0) << n;  // zero samples placed by Initialize
+        } else {
+            ASSERT_NEAR(y, x[n - latency], kInterpTol) << n;
+        }
+    }
+    EXPECT_EQ(h.block.m_dJitter, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, JitterDelayTest, testing::Values(1, 2, 8, 10));
+
+TEST(JitterDelay, LatencyZeroOutputsTheCurrentSample) {
+    Harness h({16, 1e-12, 0, 5e-12, 5e-12});
+    ASSERT_TRUE(h.Start());
+    for (double x : NrzSignal(100, 16, 6)) ASSERT_EQ(h.Step(x), x);
+}
+
+TEST(JitterDelay, LatencyOneIgnoresTheJitter) {
+    // Every draw is clamped to ±0·T, so the jittered block must match the
+    // jitter-free one bit for bit.
+    Harness jittered({16, 1e-12, 1, 3e-12, 4e-12});
+    Harness plain({16, 1e-12, 1, 0, 0});
+    ASSERT_TRUE(jittered.Start());
+    ASSERT_TRUE(plain.Start());
+    const std::vector<double> x = NrzSignal(300, 16, 7);
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double y = jittered.Step(x[n]);
+        ASSERT_EQ(y, plain.Step(x[n])) << n;
+        ASSERT_EQ(jittered.block.m_dJitter, 0.0) << n;
+        if (n > 0) {
+            ASSERT_NEAR(y, x[n - 1], kInterpTol) << n;
+        }
+    }
+}
+
+// --- Bit phase and draws ------------------------------------------------
+
+TEST(JitterPhase, OnlyAStrictSignChangeResetsThePhase) {
+    struct Case {
+        std::vector<double> inputs;
+        std::vector<int> phases;
+    };
+    const Case cases[] = {
+        {{1.0, -1.0, -2.0, 3.0}, {1, 0, 1, 0}},
+        {{1.0, 0.0, -1.0, 0.0, 1.0}, {1, 2, 3, 4, 5}},  // through exact zeros
+        {{-0.5, -0.5, 0.5}, {1, 2, 0}},
+        {{0.0, 0.0, 0.0}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Harness h({16, 1e-12, 2, 0, 0});
+        ASSERT_TRUE(h.Start());
+        for (size_t n = 0; n < c.inputs.size(); ++n) {
+            h.Step(c.inputs[n]);
+            EXPECT_EQ(h.block.m_iBitPhase, c.phases[n]) << n;
+        }
+    }
+}
+
+TEST(JitterPhase, WrapsAtSamplesPerBit) {
+    Harness h({4, 1e-12, 2, 0, 0});
+    ASSERT_TRUE(h.Start());
+    const int expected[] = {1, 2, 3, 0, 1, 2, 3, 0};
+    for (int p : expected) {
+        h.Step(1.0);
+        EXPECT_EQ(h.block.m_iBitPhase, p);
+    }
+}
+
+TEST(JitterDraw, FirstDrawAtMidBitThenOncePerBit) {
+    // RJ only, small enough never to be clamped: each draw is RJ times the
+    // next value of a fresh CNormal(0, 1, 5489).
+    const double rj = 1e-13;
+    Harness h({100, 1e-12, 8, rj, 0});
+    ASSERT_TRUE(h.Start());
+    CNormal normal(0.0, 1.0, 5489);
+    double expected = 0.0;
+    for (int n = 1; n <= 400; ++n) {
+        h.Step(1.0);  // no sign change: the phase is n mod 100
+        if (n % 100 == 50) expected = rj * normal() + 0.0;
+        ASSERT_EQ(h.block.m_dJitter, expected) << n;
+    }
+    EXPECT_NE(expected, 0.0);
+}
+
+struct ClampCase {
+    const char* name;
+    double rj_s;
+    double dj_s;
+    bool clamped;
+    double clamped_s;  // jitter in force after the first draw, when clamped
+};
+
+// Latency 8 and T = 1e-12: the window allows ±7e-12.  The first Gaussian
+// value for seed 5489 is about -0.2932, the first uniform about 0.8147.
+const ClampCase kClampCases[] = {
+    {"positive_clamped", 0.0, 1e-10, true, 7e-12},    // 0.3147e-10 > 7e-12
+    {"negative_clamped", 1e-10, 0.0, true, -7e-12},   // -2.93e-11 < -7e-12
+    {"inside_unchanged", 1e-11, 0.0, false, 0.0},     // -2.93e-12
+    {"both_parts_inside", 1e-11, 1e-11, false, 0.0},  // -2.93e-12 + 3.15e-12
+};
+
+class JitterClampTest : public testing::TestWithParam<ClampCase> {};
+
+TEST_P(JitterClampTest, DrawIsClampedToTheWindow) {
+    const ClampCase& c = GetParam();
+    Harness h({16, 1e-12, 8, c.rj_s, c.dj_s});
+    ASSERT_TRUE(h.Start());
+    for (int n = 0; n < 8; ++n) h.Step(1.0);  // the 8th sample is at phase 16 / 2
+
+    if (c.clamped) {
+        EXPECT_DOUBLE_EQ(h.block.m_dJitter, c.clamped_s);  // 7·1e-12 vs 7e-12: an ulp
+    } else {
+        CNormal normal(0.0, 1.0, 5489);
+        CUniform uniform(c.dj_s * -0.5, 0.5 * c.dj_s, 5489);
+        const double gauss = normal();
+        const double expected = c.rj_s * gauss + uniform();
+        ASSERT_LT(std::fabs(expected), 7e-12);
+        EXPECT_EQ(h.block.m_dJitter, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JitterClampTest, testing::ValuesIn(kClampCases),
+                         [](const testing::TestParamInfo<ClampCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Against the algorithm as written -----------------------------------
+
+// The block's algorithm with four plain arrays shifted down by one item per
+// sample, oldest at item 0.  The block keeps rings instead; the numbers must
+// be the same to the last bit.
+class ShiftingReference {
+  public:
+    explicit ShiftingReference(const JitterParams& p)
+        : S(p.samples_per_bit),
+          L(p.latency),
+          W(2 * p.latency + 1),
+          T(p.sample_interval_s),
+          RJ(p.rj_s),
+          normal(0.0, 1.0, 5489),
+          uniform(p.dj_s * -0.5, 0.5 * p.dj_s, 5489),
+          samples(W, 0.0),
+          times(W),
+          phases(W),
+          jitters(W, 0.0) {
+        for (int i = 0; i < W; ++i) {
+            times[i] = static_cast<double>(i - W) * T;
+            phases[i] = S - ((W - i) % S);
+        }
+    }
+
+    double Step(double x) {
+        if (previous * x < 0.0) {
+            phase = 0;
+        } else {
+            ++phase;
+            if (phase == S) phase = 0;
+        }
+        previous = x;
+        if (phase == S / 2) {
+            const double a = normal();
+            const double b = uniform();
+            double v = RJ * a + b;
+            if (v > (L - 1) * T) {
+                v = (L - 1) * T;
+            } else if (v < (L - 1) * (-T)) {
+                v = (L - 1) * (-T);
+            }
+            jitter = v;
+        }
+        for (int k = 0; k + 1 < W; ++k) {
+            samples[k] = samples[k + 1];
+            times[k] = times[k + 1];
+            phases[k] = phases[k + 1];
+            jitters[k] = jitters[k + 1];
+        }
+        samples[W - 1] = x;
+        times[W - 1] = static_cast<double>(n) * T;
+        phases[W - 1] = phase;
+        jitters[W - 1] = jitter;
+
+        const int c = W - 1 - L;
+        const int d = phases[c];
+        const int h = L / 2;
+        double g = 1.0;
+        if (h <= d && d <= S - h)
+            g = std::fabs(1.0 + std::cos(static_cast<double>(d - h) / (S - 2 * h + 1) * 2.0 *
+                                         3.141592653589793)) *
+                0.5;
+        double t = g * jitters[c] + static_cast<double>(n - L) * T;
+        if (t < times[0]) t = times[0];
+        if (t > times[W - 1]) t = times[W - 1];
+        int o = static_cast<int>((t - times[0]) / T);
+        if (o == W - 1) o = W - 2;
+        const int i = o + 1;
+        const double y =
+            ((t - times[i - 1]) * (samples[i] - samples[i - 1])) / (times[i] - times[i - 1]) +
+            samples[i - 1];
+        ++n;
+        return y;
+    }
+
+  private:
+    int S, L, W;
+    double T, RJ;
+    CNormal normal;
+    CUniform uniform;
+    std::vector<double> samples, times;
+    std::vector<int> phases;
+    std::vector<double> jitters;
+    int64_t n = 0;
+    double previous = 0.0;
+    int phase = 0;
+    double jitter = 0.0;
+};
+
+const JitterParams kJitteredConfigs[] = {
+    {16, 1e-12, 8, 2e-12, 3e-12},   // transmitter-like
+    {20, 1e-12, 10, 1e-12, 1e-12},  // receiver-like latency
+    {21, 1e-12, 3, 4e-13, 0.0},     // odd bit length
+    {100, 1e-12, 8, 3e-12, 5e-12},  // draws often clamped
+    {4, 2.5e-11, 2, 1e-11, 2e-11},  // shortest bit
+};
+
+class JitterReferenceTest : public testing::TestWithParam<JitterParams> {};
+
+TEST_P(JitterReferenceTest, MatchesShiftingWindowsBitExactly) {
+    const JitterParams& p = GetParam();
+    Harness h(p);
+    ASSERT_TRUE(h.Start());
+    ShiftingReference ref(p);
+    const std::vector<double> x = NrzSignal(3000, p.samples_per_bit, 8);
+    bool moved = false;  // the jitter must actually shift some output
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double y = h.Step(x[n]);
+        ASSERT_EQ(y, ref.Step(x[n])) << n;
+        if (n >= static_cast<size_t>(p.latency) && std::fabs(y - x[n - p.latency]) > 1e-3)
+            moved = true;
+    }
+    EXPECT_TRUE(moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, JitterReferenceTest, testing::ValuesIn(kJitteredConfigs));
+
+TEST(JitterRepeatability, IdenticalBlocksAndReinitializeRepeatTheOutput) {
+    const JitterParams p{16, 1e-12, 8, 2e-12, 3e-12};
+    Harness a(p);
+    Harness b(p);
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(b.Start());
+    const std::vector<double> x = NrzSignal(1000, 16, 9);
+    std::vector<double> first(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        first[n] = a.Step(x[n]);
+        ASSERT_EQ(b.Step(x[n]), first[n]) << n;
+    }
+    ASSERT_TRUE(a.block.Initialize());
+    for (size_t n = 0; n < x.size(); ++n) ASSERT_EQ(a.Step(x[n]), first[n]) << n;
+}
+
+TEST(JitterRun, UninitialisedBlockOutputsZero) {
+    Harness h({16, 1e-12, 8, 0, 0});
+    ASSERT_TRUE(h.block.Setup());
+    EXPECT_EQ(h.Step(1.0), 0.0);
+}
+
+}  // namespace
