@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The object behind the IBIS-AMI memory handle.
+//
+// sMessage is the instance's text; it only grows.  The text handed to the
+// simulator through AMI_Init's msg argument is sInitMessage, a frozen copy
+// of sMessage as AMI_Init left it: later sentences (from AMI_GetWave and
+// AMI_Close) are appended to sMessage only, so the simulator's pointer stays
+// valid and unchanged until AMI_Close even when sMessage reallocates.
+template <class Model>
+struct AMIContainer {
+    Model cQuillonModel;
+    std::string sMessage;
+    std::vector<double> vClockTimes;
+    int iSamplesPerBit = 0;
+
+    std::string sInitMessage;
+    bool bReady = false;  // AMI_Init's Setup and Initialize both succeeded
+};

@@ -1,0 +1,189 @@
+#pragma once
+
+// The IBIS-AMI entry points, written once for every model library.  A
+// library instantiates them with a traits class that names its model:
+//
+//   struct Traits {
+//       using Model = ...;                          // derived from DFModel
+//       static constexpr const char* kModelName = "...";
+//       static constexpr AmiParameter<Model> kParameters[] = {...};  // reading order
+//       static CircularBuffer<double>& InputPort(Model&);
+//       static CircularBuffer<double>& OutputPort(Model&);
+//   };
+//
+// and exports them with C linkage (ami_exports.cpp).
+
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <string>
+
+#include "kernel/circular_buffer.h"
+#include "models/common/ami_container.h"
+#include "models/common/ami_parameter.h"
+#include "params/param_parser.h"
+
+namespace QuillonAmi {
+
+// Samples per bit as the simulator's arguments give them: bit_time /
+// sample_interval plus one half, truncated.  A quotient with no finite int
+// value gives 0, which only narrows the clock-time list to its first entry.
+inline int SamplesPerBitFromArguments(double sample_interval, double bit_time) {
+    const double q = 0.5 + bit_time / sample_interval;
+    if (!(q > -2147483649.0 && q < 2147483648.0)) return 0;
+    return static_cast<int>(q);
+}
+
+// How many clock-time entries may be handed out for a block of wave_size
+// samples: a bit's worth per bit plus 101, never more than the block.
+inline long ClockTimesLimit(long wave_size, int iSamplesPerBit) {
+    if (iSamplesPerBit <= 0) return wave_size < 1 ? wave_size : 1;
+    const double limit = std::floor(static_cast<double>(wave_size) / iSamplesPerBit) + 101;
+    return limit > static_cast<double>(wave_size) ? wave_size : static_cast<long>(limit);
+}
+
+template <class Traits>
+void AppendLifeCycleSentence(std::string& text, const char* operation) {
+    text += "Error occurred in ";
+    text += Traits::kModelName;
+    text += "::";
+    text += operation;
+    text += "(). ";
+}
+
+template <class Traits>
+void ReadParameters(typename Traits::Model& model, QuillonModelBuilder::AMI::ParamParser& parser,
+                    std::string& text) {
+    for (const auto& p : Traits::kParameters) {
+        std::string path = std::string(Traits::kModelName) + "." + p.name;
+        bool found = false;
+        if (p.asInt != nullptr) {
+            found = parser.GetValue(model.*(p.asInt), path.c_str());
+        } else if (p.asDouble != nullptr) {
+            found = parser.GetValue(model.*(p.asDouble), path.c_str());
+        } else {
+            found = parser.GetValue(model.*(p.asText), path.c_str());
+        }
+        if (!found) {
+            text += "The IBIS-AMI model, ";
+            text += Traits::kModelName;
+            text += ", is unable to initialize the parameter ";
+            text += p.name;
+            text += " from the AMI_Init arguments.  The model will use the default setting. ";
+        }
+    }
+}
+
+template <class Traits>
+long Init(double sample_interval, double bit_time, const char* parameters, void** AMI_memory_handle,
+          char** msg) {
+    using Container = AMIContainer<typename Traits::Model>;
+    if (AMI_memory_handle == nullptr) return 0;
+    if (msg == nullptr) {
+        *AMI_memory_handle = nullptr;
+        return 0;
+    }
+    Container* c = nullptr;
+    try {
+        c = new Container();
+    } catch (const std::bad_alloc&) {
+        *AMI_memory_handle = nullptr;
+        return 0;
+    }
+    *AMI_memory_handle = c;
+
+    auto& model = c->cQuillonModel;
+    long result = 0;
+    try {
+        QuillonModelBuilder::AMI::ParamParser parser(parameters);
+        c->iSamplesPerBit = SamplesPerBitFromArguments(sample_interval, bit_time);
+        ReadParameters<Traits>(model, parser, c->sMessage);
+
+        // The two port items belong to the entry points; AMI_Close frees them.
+        Traits::InputPort(model).SetBuffer(new double[1](), 1, 1, 0);
+        Traits::OutputPort(model).SetBuffer(new double[1](), 1, 1, 0);
+
+        if (!model.Setup()) {
+            AppendLifeCycleSentence<Traits>(c->sMessage, "Setup");
+        } else if (!model.Initialize()) {
+            AppendLifeCycleSentence<Traits>(c->sMessage, "Initialize");
+        } else {
+            result = 1;
+        }
+        c->bReady = result == 1;
+        if (!c->sMessage.empty()) {
+            c->sInitMessage = c->sMessage;
+            *msg = &c->sInitMessage[0];
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the instance is handed out unready, AMI_GetWave
+        // refuses it and AMI_Close releases it.
+        c->bReady = false;
+        result = 0;
+    }
+    return result;
+}
+
+template <class Traits>
+long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory) {
+    using Container = AMIContainer<typename Traits::Model>;
+    if (AMI_memory == nullptr || wave == nullptr || clock_times == nullptr || wave_size < 0) {
+        return 0;
+    }
+    Container* c = static_cast<Container*>(AMI_memory);
+    if (!c->bReady) return 0;
+    try {
+        c->vClockTimes.resize(static_cast<size_t>(wave_size) + 1);
+    } catch (const std::exception&) {
+        return 0;
+    }
+
+    auto& model = c->cQuillonModel;
+    auto& in = Traits::InputPort(model);
+    auto& out = Traits::OutputPort(model);
+    long result = 1;
+    for (long i = 0; i < wave_size; ++i) {
+        in[0] = wave[i];
+        if (!model.Run()) {
+            AppendLifeCycleSentence<Traits>(c->sMessage, "Run");
+            result = 0;
+            break;
+        }
+        wave[i] = out[0];
+    }
+
+    // The models recover no clock times: the record is the end marker alone.
+    c->vClockTimes[0] = -1.0;
+    const long k = 1;
+    const long limit = ClockTimesLimit(wave_size, c->iSamplesPerBit);
+    if (k <= limit) {
+        for (long j = 0; j < k; ++j) clock_times[j] = c->vClockTimes[j];
+    } else {
+        for (long j = 0; j < limit; ++j) clock_times[j] = c->vClockTimes[k - limit + j];
+    }
+    return result;
+}
+
+template <class Traits>
+long Close(void* AMI_memory) {
+    using Container = AMIContainer<typename Traits::Model>;
+    if (AMI_memory == nullptr) return 0;
+    Container* c = static_cast<Container*>(AMI_memory);
+    auto& model = c->cQuillonModel;
+    long result = 1;
+    if (!model.Finalize()) {
+        try {
+            AppendLifeCycleSentence<Traits>(c->sMessage, "Finalize");
+        } catch (const std::bad_alloc&) {
+        }
+        result = 0;
+    }
+    delete[] static_cast<double*>(Traits::InputPort(model).GetBufferMemory());
+    delete[] static_cast<double*>(Traits::OutputPort(model).GetBufferMemory());
+    Traits::InputPort(model).SetBuffer(nullptr, 0, 1, 0);
+    Traits::OutputPort(model).SetBuffer(nullptr, 0, 1, 0);
+    delete c;
+    return result;
+}
+
+}  // namespace QuillonAmi

@@ -1,0 +1,354 @@
+#include "models/halvern/halvern.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "models/common/connection.h"
+#include "models/halvern/halvern_tables.h"
+
+using QuillonModelBuilder::BlindFFE;
+
+namespace {
+
+// The sixteen FFE stages of the pre-emphasis subnetwork, in index order.
+BlindFFE Halvern::Subnetwork_Subnetwork2::*const kStages[HalvernTables::kStageCount] = {
+    &Halvern::Subnetwork_Subnetwork2::B0,  &Halvern::Subnetwork_Subnetwork2::B1,
+    &Halvern::Subnetwork_Subnetwork2::B2,  &Halvern::Subnetwork_Subnetwork2::B3,
+    &Halvern::Subnetwork_Subnetwork2::B4,  &Halvern::Subnetwork_Subnetwork2::B5,
+    &Halvern::Subnetwork_Subnetwork2::B6,  &Halvern::Subnetwork_Subnetwork2::B7,
+    &Halvern::Subnetwork_Subnetwork2::B8,  &Halvern::Subnetwork_Subnetwork2::B9,
+    &Halvern::Subnetwork_Subnetwork2::B10, &Halvern::Subnetwork_Subnetwork2::B11,
+    &Halvern::Subnetwork_Subnetwork2::B12, &Halvern::Subnetwork_Subnetwork2::B13,
+    &Halvern::Subnetwork_Subnetwork2::B14, &Halvern::Subnetwork_Subnetwork2::B15,
+};
+
+// The pre-emphasis setting EN_LIMIT * (EN_PRE * PRE + 4 * EN_DE * DE) in
+// 32-bit two's-complement arithmetic.  Parameters come from the deck and may
+// be any int, so the products wrap instead of overflowing; a setting outside
+// 0..15 makes the multiplexer fail every Run.
+int PreEmphasisSetting(int en_limit, int en_pre, int pre, int en_de, int de) {
+    const uint32_t sum = static_cast<uint32_t>(en_pre) * static_cast<uint32_t>(pre) +
+                         4u * static_cast<uint32_t>(en_de) * static_cast<uint32_t>(de);
+    return static_cast<int>(static_cast<uint32_t>(en_limit) * sum);
+}
+
+}  // namespace
+
+BlindFFE* Halvern::Subnetwork_Subnetwork2::Stage(int k) { return &(this->*kStages[k]); }
+
+Halvern::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1() {
+    const auto* s = HalvernTables::kLinearSwing;
+    NL1_ARG = s[0].scale;
+    NL1_GAIN = s[0].amplitude;
+    NL2_ARG = s[1].scale;
+    NL2_GAIN = s[1].amplitude;
+    NL3_ARG = s[2].scale;
+    NL3_GAIN = s[2].amplitude;
+    NL4_ARG = s[3].scale;
+    NL4_GAIN = s[3].amplitude;
+}
+
+bool Halvern::Subnetwork_Subnetwork1::RunEquations() {
+    SampleInterval = 1.0 / (SamplesPerBit * SampleRate);
+    return true;
+}
+
+bool Halvern::Subnetwork_Subnetwork1::Setup() {
+    C9.m_iInitialDelay = 0;
+    C9.Value = static_cast<double>(VOD);
+    if (EN_LIMIT == 1) {
+        const auto* s = HalvernTables::kLimitingSwing;
+        NL1_ARG = s[0].scale;
+        NL1_GAIN = s[0].amplitude;
+        NL2_ARG = s[1].scale;
+        NL2_GAIN = s[1].amplitude;
+        NL3_ARG = s[2].scale;
+        NL3_GAIN = s[2].amplitude;
+        NL4_ARG = s[3].scale;
+        NL4_GAIN = s[3].amplitude;
+    }
+    GI0.m_Gain = NL1_ARG;
+    GF0.m_Gain = NL1_GAIN;
+    GI1.m_Gain = NL2_ARG;
+    GF1.m_Gain = NL2_GAIN;
+    GI2.m_Gain = NL3_ARG;
+    GF2.m_Gain = NL3_GAIN;
+    GI3.m_Gain = NL4_ARG;
+    GF3.m_Gain = NL4_GAIN;
+    M9.BlockSize = 1;
+    M9.input.Initialize(4);
+    const bool ok = M9.Setup();
+    dp1_output.output.Initialize(4);
+    return ok;
+}
+
+bool Halvern::Subnetwork_Subnetwork2::RunEquations() {
+    PE_width = std::floor(
+        (PreEmphasis_width * HalvernTables::kPEWidthPerUnit + HalvernTables::kPEWidthBase) *
+        SamplesPerBit);
+    return true;
+}
+
+bool Halvern::Subnetwork_Subnetwork2::Setup() {
+    RunEquations();
+    J2.SamplesPerBit = SamplesPerBit;
+    J2.SampleInterval = 1.0 / (SamplesPerBit * HalvernTables::kJitterBitRate);
+    J2.Latency = HalvernTables::kJitterLatency;
+    J2.RJ = HalvernTables::kJitterRJ;
+    J2.DJ = HalvernTables::kJitterDJ;
+    const bool jitter_ok = J2.Setup();
+
+    C9.m_iInitialDelay = 0;
+    C9.Value = static_cast<double>(PreEmphasis_setting);
+    M9.BlockSize = 1;
+    M9.input.Initialize(HalvernTables::kStageCount);
+    const bool mux_ok = M9.Setup();
+    input_output.output.Initialize(HalvernTables::kStageCount);
+
+    const HalvernTables::StageTaps* taps = HalvernTables::ProcessTapTable();
+    const size_t dimensions[2] = {1, 3};
+    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+        BlindFFE* stage = Stage(k);
+        stage->Coefficients.ResizeMultidimensional(2, dimensions);
+        stage->Coefficients.CopyFrom(taps[k].c, 3);
+        stage->SamplesPerBit = static_cast<int>(PE_width);
+    }
+    return jitter_ok && mux_ok;
+}
+
+Halvern::Halvern() {
+    Corner = new char[4];
+    std::memcpy(Corner, "Typ", 4);
+}
+
+Halvern::~Halvern() {
+    DeleteBuffers();
+    delete[] Corner;
+}
+
+bool Halvern::RunEquations() {
+    SampleRate = static_cast<double>(SamplesPerBit) * BitRate * HalvernTables::kSampleRateFactor;
+    Band_width = HalvernTables::kBandWidth;
+    return true;
+}
+
+bool Halvern::Setup() {
+    RunEquations();
+    Subnetwork1.SamplesPerBit = SamplesPerBit;
+    Subnetwork1.VOD = VOD;
+    Subnetwork1.EN_LIMIT = EN_LIMIT;
+    Subnetwork2.PreEmphasis_setting = PreEmphasisSetting(EN_LIMIT, EN_PRE, PRE, EN_DE, DE);
+    Subnetwork2.PreEmphasis_width = 0;
+    const bool s1 = Subnetwork1.Setup();
+    const bool s2 = Subnetwork2.Setup();
+
+    B2.Bandwidth = Band_width;
+    B2.BesselOrder = HalvernTables::kBesselOrder;
+    B2.NumTaps = HalvernTables::kBesselTaps;
+    B2.SampleRate = SampleRate;
+    B2.FFTSize = HalvernTables::kBesselFFTSize;
+    const bool s3 = B2.Setup();
+
+    dp1.SetRate(1);
+    dp2.SetRate(1);
+    return s1 && s2 && s3;
+}
+
+template <class Visitor>
+void Halvern::ForEachConnection(Visitor&& visit) {
+    visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, Subnetwork1.dp1_output.input);
+    visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
+          Subnetwork1.dp1_output.output[0], Subnetwork1.GI0.input);
+    visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, Subnetwork1.GI0.output,
+          Subnetwork1.T0.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, Subnetwork1.T0.m_dOutput,
+          Subnetwork1.GF0.input);
+    visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, Subnetwork1.GF0.output,
+          Subnetwork1.M9.input[0]);
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
+          Subnetwork1.dp1_output.output[1], Subnetwork1.GI1.input);
+    visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, Subnetwork1.GI1.output,
+          Subnetwork1.T1.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, Subnetwork1.T1.m_dOutput,
+          Subnetwork1.GF1.input);
+    visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, Subnetwork1.GF1.output,
+          Subnetwork1.M9.input[1]);
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
+          Subnetwork1.dp1_output.output[2], Subnetwork1.GI2.input);
+    visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, Subnetwork1.GI2.output,
+          Subnetwork1.T2.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, Subnetwork1.T2.m_dOutput,
+          Subnetwork1.GF2.input);
+    visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, Subnetwork1.GF2.output,
+          Subnetwork1.M9.input[2]);
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
+          Subnetwork1.dp1_output.output[3], Subnetwork1.GI3.input);
+    visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, Subnetwork1.GI3.output,
+          Subnetwork1.T3.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, Subnetwork1.T3.m_dOutput,
+          Subnetwork1.GF3.input);
+    visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, Subnetwork1.GF3.output,
+          Subnetwork1.M9.input[3]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
+          Subnetwork2.input_output.output[0], Subnetwork2.B0.input);
+    visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, Subnetwork2.B0.output,
+          Subnetwork2.M9.input[0]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_1__To_Subnetwork2_B1_input,
+          Subnetwork2.input_output.output[1], Subnetwork2.B1.input);
+    visit(m_pBuffer_Subnetwork2_B1_output_To_Subnetwork2_M9_input_1_, Subnetwork2.B1.output,
+          Subnetwork2.M9.input[1]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_2__To_Subnetwork2_B2_input,
+          Subnetwork2.input_output.output[2], Subnetwork2.B2.input);
+    visit(m_pBuffer_Subnetwork2_B2_output_To_Subnetwork2_M9_input_2_, Subnetwork2.B2.output,
+          Subnetwork2.M9.input[2]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_3__To_Subnetwork2_B3_input,
+          Subnetwork2.input_output.output[3], Subnetwork2.B3.input);
+    visit(m_pBuffer_Subnetwork2_B3_output_To_Subnetwork2_M9_input_3_, Subnetwork2.B3.output,
+          Subnetwork2.M9.input[3]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_4__To_Subnetwork2_B4_input,
+          Subnetwork2.input_output.output[4], Subnetwork2.B4.input);
+    visit(m_pBuffer_Subnetwork2_B4_output_To_Subnetwork2_M9_input_4_, Subnetwork2.B4.output,
+          Subnetwork2.M9.input[4]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_5__To_Subnetwork2_B5_input,
+          Subnetwork2.input_output.output[5], Subnetwork2.B5.input);
+    visit(m_pBuffer_Subnetwork2_B5_output_To_Subnetwork2_M9_input_5_, Subnetwork2.B5.output,
+          Subnetwork2.M9.input[5]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_6__To_Subnetwork2_B6_input,
+          Subnetwork2.input_output.output[6], Subnetwork2.B6.input);
+    visit(m_pBuffer_Subnetwork2_B6_output_To_Subnetwork2_M9_input_6_, Subnetwork2.B6.output,
+          Subnetwork2.M9.input[6]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_7__To_Subnetwork2_B7_input,
+          Subnetwork2.input_output.output[7], Subnetwork2.B7.input);
+    visit(m_pBuffer_Subnetwork2_B7_output_To_Subnetwork2_M9_input_7_, Subnetwork2.B7.output,
+          Subnetwork2.M9.input[7]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_8__To_Subnetwork2_B8_input,
+          Subnetwork2.input_output.output[8], Subnetwork2.B8.input);
+    visit(m_pBuffer_Subnetwork2_B8_output_To_Subnetwork2_M9_input_8_, Subnetwork2.B8.output,
+          Subnetwork2.M9.input[8]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_9__To_Subnetwork2_B9_input,
+          Subnetwork2.input_output.output[9], Subnetwork2.B9.input);
+    visit(m_pBuffer_Subnetwork2_B9_output_To_Subnetwork2_M9_input_9_, Subnetwork2.B9.output,
+          Subnetwork2.M9.input[9]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_10__To_Subnetwork2_B10_input,
+          Subnetwork2.input_output.output[10], Subnetwork2.B10.input);
+    visit(m_pBuffer_Subnetwork2_B10_output_To_Subnetwork2_M9_input_10_, Subnetwork2.B10.output,
+          Subnetwork2.M9.input[10]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_11__To_Subnetwork2_B11_input,
+          Subnetwork2.input_output.output[11], Subnetwork2.B11.input);
+    visit(m_pBuffer_Subnetwork2_B11_output_To_Subnetwork2_M9_input_11_, Subnetwork2.B11.output,
+          Subnetwork2.M9.input[11]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_12__To_Subnetwork2_B12_input,
+          Subnetwork2.input_output.output[12], Subnetwork2.B12.input);
+    visit(m_pBuffer_Subnetwork2_B12_output_To_Subnetwork2_M9_input_12_, Subnetwork2.B12.output,
+          Subnetwork2.M9.input[12]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_13__To_Subnetwork2_B13_input,
+          Subnetwork2.input_output.output[13], Subnetwork2.B13.input);
+    visit(m_pBuffer_Subnetwork2_B13_output_To_Subnetwork2_M9_input_13_, Subnetwork2.B13.output,
+          Subnetwork2.M9.input[13]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_14__To_Subnetwork2_B14_input,
+          Subnetwork2.input_output.output[14], Subnetwork2.B14.input);
+    visit(m_pBuffer_Subnetwork2_B14_output_To_Subnetwork2_M9_input_14_, Subnetwork2.B14.output,
+          Subnetwork2.M9.input[14]);
+    visit(m_pBuffer_Subnetwork2_input_output_output_15__To_Subnetwork2_B15_input,
+          Subnetwork2.input_output.output[15], Subnetwork2.B15.input);
+    visit(m_pBuffer_Subnetwork2_B15_output_To_Subnetwork2_M9_input_15_, Subnetwork2.B15.output,
+          Subnetwork2.M9.input[15]);
+    visit(
+        m_pBuffer_Subnetwork1_Dbl_to_Int_at_C9_output_output_To_Subnetwork1_M9_control_CircularBuffer,
+        Subnetwork1.Dbl_to_Int_at_C9_output.output, Subnetwork1.M9_control_CircularBuffer);
+    visit(m_pBuffer_Subnetwork1_C9_output_To_Subnetwork1_Dbl_to_Int_at_C9_output_input,
+          Subnetwork1.C9.output, Subnetwork1.Dbl_to_Int_at_C9_output.input);
+    visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, Subnetwork1.M9.output,
+          Subnetwork2.input_output.input);
+    visit(m_pBuffer_Subnetwork2_J2_Output_To_B2_Input, Subnetwork2.J2.Output, B2.Input);
+    visit(
+        m_pBuffer_Subnetwork2_Dbl_to_Int_at_C9_output_output_To_Subnetwork2_M9_control_CircularBuffer,
+        Subnetwork2.Dbl_to_Int_at_C9_output.output, Subnetwork2.M9_control_CircularBuffer);
+    visit(m_pBuffer_Subnetwork2_C9_output_To_Subnetwork2_Dbl_to_Int_at_C9_output_input,
+          Subnetwork2.C9.output, Subnetwork2.Dbl_to_Int_at_C9_output.input);
+    visit(m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input, Subnetwork2.M9.output,
+          Subnetwork2.J2.Input);
+}
+
+void Halvern::DeleteBuffers() {
+    ForEachConnection(
+        [](auto*& slot, QuillonModelBuilder::CircularBufferBase&,
+           QuillonModelBuilder::CircularBufferBase&) { QuillonConnection::Release(slot); });
+}
+
+bool Halvern::Initialize() {
+    DeleteBuffers();
+    ForEachConnection([](auto*& slot, QuillonModelBuilder::CircularBufferBase& producer,
+                         QuillonModelBuilder::CircularBufferBase& consumer) {
+        QuillonConnection::Connect(slot, producer, consumer);
+    });
+
+    bool ok = B2.Initialize();
+    ok = Subnetwork1.T0.Initialize() && ok;
+    ok = Subnetwork1.T1.Initialize() && ok;
+    ok = Subnetwork1.T2.Initialize() && ok;
+    ok = Subnetwork1.T3.Initialize() && ok;
+    ok = Subnetwork1.C9.Initialize() && ok;
+    ok = Subnetwork2.J2.Initialize() && ok;
+    ok = Subnetwork2.C9.Initialize() && ok;
+    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+        ok = Subnetwork2.Stage(k)->Initialize() && ok;
+    }
+    return ok;
+}
+
+bool Halvern::Run() {
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+
+    dp1_CirBuf[0] = dp1[0];
+    bool ok = n1.dp1_output.Run();
+    for (int k = 0; k < HalvernTables::kStageCount; ++k) ok = n2.Stage(k)->Run() && ok;
+
+    ok = n1.C9.Run() && ok;
+    ok = n1.Dbl_to_Int_at_C9_output.Run() && ok;
+    n1.M9.control = n1.M9_control_CircularBuffer[0];
+    ok = n1.M9.Run() && ok;
+
+    ok = n2.input_output.Run() && ok;
+
+    ok = n1.GI0.Run() && ok;
+    ok = n1.T0.Run() && ok;
+    ok = n1.GF0.Run() && ok;
+    ok = n1.GI1.Run() && ok;
+    ok = n1.T1.Run() && ok;
+    ok = n1.GF1.Run() && ok;
+    ok = n1.GI2.Run() && ok;
+    ok = n1.T2.Run() && ok;
+    ok = n1.GF2.Run() && ok;
+    ok = n1.GI3.Run() && ok;
+    ok = n1.T3.Run() && ok;
+    ok = n1.GF3.Run() && ok;
+
+    ok = n2.C9.Run() && ok;
+    ok = n2.Dbl_to_Int_at_C9_output.Run() && ok;
+    n2.M9.control = n2.M9_control_CircularBuffer[0];
+    ok = n2.M9.Run() && ok;
+
+    ok = n2.J2.Run() && ok;
+    ok = B2.Run() && ok;
+
+    dp2[0] = dp2_CirBuf[0];
+    return ok;
+}
+
+bool Halvern::Finalize() {
+    bool ok = B2.Finalize();
+    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+        ok = Subnetwork2.Stage(k)->Finalize() && ok;
+    }
+    ok = Subnetwork2.J2.Finalize() && ok;
+    ok = Subnetwork1.T0.Finalize() && ok;
+    ok = Subnetwork1.T1.Finalize() && ok;
+    ok = Subnetwork1.T2.Finalize() && ok;
+    ok = Subnetwork1.T3.Finalize() && ok;
+    DeleteBuffers();
+    return ok;
+}
