@@ -56,6 +56,8 @@ const std::vector<RefusedCall> kWorkedExampleCalls = {
     {20, 4, Error1907(48), "third child"},
 };
 
+void PrintTo(const RefusedCall& c, std::ostream* os) { *os << c.what; }
+
 class RefusedAllocation : public testing::TestWithParam<RefusedCall> {
   protected:
     void TearDown() override { fault_injection::Disarm(); }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 #include "params/param_parser.h"
 #include "params/tree_parser.h"
 #include "tests/params/tree_test_support.h"
@@ -24,6 +28,15 @@ namespace {
 // megabytes: linear work takes milliseconds natively and under a second with
 // sanitizers or valgrind, while a quadratic path on these sizes takes hours.
 constexpr double kCaseBudgetSeconds = 10.0;
+// Valgrind runs the same code some 20 to 50 times slower.
+constexpr double kValgrindSlowdown = 50.0;
+
+double CaseBudgetSeconds() {
+#ifdef RUNNING_ON_VALGRIND
+    if (RUNNING_ON_VALGRIND) return kCaseBudgetSeconds * kValgrindSlowdown;
+#endif
+    return kCaseBudgetSeconds;
+}
 
 constexpr int kDeep = 100000;
 constexpr size_t kMegabyte = 1 << 20;
@@ -215,7 +228,7 @@ TEST_P(Hostile, ParsesInLinearTime) {
     delete[] t;
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed.count(), kCaseBudgetSeconds) << c.label;
+    EXPECT_LT(elapsed.count(), CaseBudgetSeconds()) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Hostile, testing::Range<size_t>(0, Cases().size()),

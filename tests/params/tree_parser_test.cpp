@@ -127,6 +127,8 @@ const std::vector<TreeCase> kTreeCases = {
       Leaf(2, "Corner", 0, {{"\"Fast\"", kStr}})}},
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.text; }
+
 class TreeTable : public testing::TestWithParam<TreeCase> {};
 
 TEST_P(TreeTable, ResultAndNodes) {
