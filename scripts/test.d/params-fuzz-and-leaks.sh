@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The parameter string is the untrusted input of every model library.  This
+# step fuzzes the parser (GetParsedTree and ParamParser lookups) for about a
+# minute under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
+# parser tests of the release build under valgrind's leak checker.  Any
+# fuzzer finding, memory error or leak fails the step.
+#
+# Usage: params-fuzz-and-leaks.sh <repo-root>   (run by scripts/test.sh after
+# the release and sanitizer builds; needs clang, libclang-rt and valgrind,
+# which scripts/setup.sh installs).
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+fuzz_dir="$root/build/params-fuzz"
+release_dir="$root/build/release"
+passed=0
+
+echo "-- building the parameter parser fuzz target"
+mkdir -p "$fuzz_dir"
+clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I"$root" "$root"/params/*.cpp "$root/fuzz/params_fuzz.cpp" \
+    -o "$fuzz_dir/params_fuzz"
+
+# New inputs go to a scratch corpus in the build tree; the seeds in the
+# repository stay as they are.
+work_corpus="$fuzz_dir/corpus"
+rm -rf "$work_corpus"
+mkdir -p "$work_corpus"
+echo "-- fuzzing the parameter parser for 60 s"
+if ! "$fuzz_dir/params_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
+        "$work_corpus" "$root/fuzz/corpus/params" >"$fuzz_dir/fuzz.log" 2>&1; then
+    cat "$fuzz_dir/fuzz.log"
+    echo "params-fuzz: the fuzzer found a problem; the input is in $fuzz_dir/"
+    exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_dir/fuzz.log"
+passed=$((passed + 1))
+
+echo "-- parser tests under valgrind"
+parser_tests=(params_tree_parser_test params_param_parser_test params_allocation_failure_test
+              params_message_log_test)
+# scripts/test.sh has built them already; configuring and building again
+# only matters when this step runs alone.
+cmake -S "$root" -B "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
+for test in "${parser_tests[@]}"; do
+    cmake --build "$release_dir" -j "$(nproc)" --target "$test" >/dev/null
+done
+for test in "${parser_tests[@]}"; do
+    filter='*'
+    # Sizes no allocator grants (valgrind reports them as fishy arguments)
+    # and death tests stay with the sanitizer build.
+    if [ "$test" = params_message_log_test ]; then
+        filter='-*RealAllocationFailures*:*DeathTest*'
+    fi
+    echo "   $test"
+    valgrind -q --leak-check=full --error-exitcode=1 \
+        "$release_dir/tests/params/$test" --gtest_brief=1 --gtest_filter="$filter"
+    passed=$((passed + 1))
+done
+echo "params-fuzz-and-leaks: $passed passed, 0 failed"
