@@ -184,7 +184,7 @@ int GetValueType(char* pValue) {
 
 namespace {
 
-// The scanner's state, shared by its steps.  The level counter rises by 2
+// The scanner's state, shared by its parts.  The level counter rises by 2
 // for every branch (its opening parenthesis and its decision to be a branch)
 // and by 1 for a leaf's opening parenthesis; inside a branch of level k it
 // stands at 2k, so a node's level is the counter (plus 1 for a leaf) / 2.
@@ -193,17 +193,25 @@ struct Scanner {
     int iSlots;
     int iMade = 0;
     int iPass = 0;
-    int iLevel = 0;
+    // Wider than int: it rises with every pass, which a text of a few
+    // gigabytes could push past INT_MAX.
+    long long iLevel = 0;
     char* pPassStart;
 };
+
+// The level of a node from the level counter (plus 1 for a leaf).
+int s_NodeLevel(long long iCounter) {
+    const long long iLevel = iCounter / 2;
+    return iLevel > INT_MAX ? INT_MAX : (int)iLevel;
+}
 
 // How reading a value list ended.
 enum class LeafEnd { kNextPass, kScanOver, kResult };
 
-// Step 6: reads the value list of the leaf in slot s.iMade, starting at p.
+// Reads the value list of the leaf in slot s.iMade, starting at p.
 // iE is the level counter plus 1 when the leaf was found.  On kResult the
 // code is in *piResult.
-LeafEnd s_ReadValues(Scanner& s, LEAF_STRUCT* pLeaf, char* p, int iE, int* piResult) {
+LeafEnd s_ReadValues(Scanner& s, LEAF_STRUCT* pLeaf, char* p, long long iE, int* piResult) {
     char* pValue = p;
     char* pValueEnd = NULL;
     bool bBlank = false;
@@ -309,7 +317,7 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
     if (s.iSlots <= 0) return kParseOk;
 
     while (s.iPass < s.iSlots) {
-        // Step 1: pass start.
+        // A pass starts at an opening parenthesis or where the last one left off.
         char* p = s.pPassStart;
         if (*p == '(') {
             ++s.iLevel;
@@ -321,7 +329,8 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
         bool bBlank = false;
         bool bStartMoved = false;
 
-        // Step 2: reading a name.
+        // Reading a name: blanks are stepped over one by one, the first one
+        // marks the name's end.
         bool bNextPass = false;
         while (!bNextPass) {
             const char c = *p;
@@ -334,7 +343,7 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
                 if (!bStartMoved) s.iPass = s.iSlots;
                 bNextPass = true;
             } else if (c == '(') {
-                // Step 3: branch.
+                // A group follows the name: a branch.
                 ++s.iLevel;
                 if (s.iMade == s.iSlots) return kParseTooManyNodes;
                 char* pEnd = pNameEnd != NULL ? pNameEnd : p;
@@ -343,7 +352,7 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
                 if (pBranch == NULL) return kParseNoMemory;
                 NODE_STRUCT* pSlot = &s.pNodes[s.iMade];
                 pSlot->iNodeType = kNodeBranch;
-                pSlot->iLevel = s.iLevel / 2;
+                pSlot->iLevel = s_NodeLevel(s.iLevel);
                 pSlot->pRecord = pBranch;
                 pBranch->pName = s_CopySpan(pNameStart, pEnd);
                 if (pBranch->pName == NULL) return kParseNoMemory;
@@ -352,7 +361,8 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
                 s.pPassStart = p;
                 bNextPass = true;
             } else if (c == ')') {
-                // Step 5: a closing parenthesis while reading a name.
+                // A closing parenthesis while reading a name: the end of a
+                // branch, or of a group holding only a name (no node).
                 ++p;
                 s_SkipBlanks(&p);
                 if (s.iLevel <= 1 || s.iPass == 0) return kParseStrayClosing;
@@ -372,15 +382,16 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
                 bBlank = true;
                 ++p;
             } else if (bBlank) {
-                // Step 4: leaf; this character begins its first value.
-                const int iE = s.iLevel + 1;
+                // A character after blanks: a leaf, and this character
+                // begins its first value.
+                const long long iE = s.iLevel + 1;
                 if (s.iMade == s.iSlots) return kParseTooManyNodes;
                 if (pNameEnd < pNameStart) return kParseBadName;
                 LEAF_STRUCT* pLeaf = s_Allocate<LEAF_STRUCT>(sizeof(LEAF_STRUCT));
                 if (pLeaf == NULL) return kParseNoMemory;
                 NODE_STRUCT* pSlot = &s.pNodes[s.iMade];
                 pSlot->iNodeType = kNodeLeaf;
-                pSlot->iLevel = iE / 2;
+                pSlot->iLevel = s_NodeLevel(iE);
                 pSlot->pRecord = pLeaf;
                 pLeaf->pName = s_CopySpan(pNameStart, pNameEnd);
                 if (pLeaf->pName == NULL) return kParseNoMemory;
@@ -405,7 +416,7 @@ int ScanForNodes(char* pText, NODE_STRUCT** ppNodes, int* piCount) {
         }
     }
 
-    // Step 8.
+    // The count handed back is the number of nodes made.
     if (s.iMade < *piCount) *piCount = s.iMade;
     return kParseOk;
 }
@@ -432,7 +443,7 @@ void FreeParsedTree(PTREE* ppTree) {
 
 }  // extern "C"
 
-// Step 9 of GetParsedTree: links the iMade nodes into their parents'
+// Links the iMade nodes into their parents'
 // children arrays.  Returns 0, or 3, 4 or 5.
 static int s_LinkNodes(NODE_STRUCT* pNodes, int iMade) {
     int iMaxLevel = 0;
@@ -463,7 +474,7 @@ static int s_LinkNodes(NODE_STRUCT* pNodes, int iMade) {
             iResult = kParseBadRoot;
             break;
         }
-        if (node.iLevel != pStack[iTop].iLevel + 1) continue;  // left out of the tree
+        if (node.iLevel - 1 != pStack[iTop].iLevel) continue;  // left out of the tree
         BRANCH_STRUCT* pParent = (BRANCH_STRUCT*)pStack[iTop].pRecord;
         void* pGrown = NULL;
         const int bGrown =
