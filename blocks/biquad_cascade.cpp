@@ -39,12 +39,7 @@ bool BiquadCascade::Initialize() {
             DFErrorHandler::PostError(this, text.c_str());
             return false;
         }
-        t[0] = t[0] / d0;
-        t[1] = t[1] / d0;
-        t[2] = t[2] / d0;
-        t[4] = t[4] / d0;
-        t[5] = t[5] / d0;
-        t[3] = 1.0;
+        DivideSectionByD0(t);
     }
 
     double* pDelay1 = new double[n]();

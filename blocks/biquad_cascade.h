@@ -7,6 +7,18 @@
 
 namespace QuillonModelBuilder {
 
+// Divides the six coefficients N0, N1, N2, D0, D1, D2 of one section by its
+// D0 (which the caller has checked is usable) and sets D0 to 1.
+inline void DivideSectionByD0(double* pSection) {
+    const double d0 = pSection[3];
+    pSection[0] = pSection[0] / d0;
+    pSection[1] = pSection[1] / d0;
+    pSection[2] = pSection[2] / d0;
+    pSection[4] = pSection[4] / d0;
+    pSection[5] = pSection[5] / d0;
+    pSection[3] = 1.0;
+}
+
 // A cascade of second-order IIR sections in direct form II.  Section s has
 // the six coefficients m_Taps[6s .. 6s+5] = N0, N1, N2, D0, D1, D2 and
 // realises (N0 + N1 z^-1 + N2 z^-2) / (D0 + D1 z^-1 + D2 z^-2); Initialize

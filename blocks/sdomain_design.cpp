@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "blocks/biquad_cascade.h"
+
 namespace QuillonModelBuilder {
 
 namespace {
@@ -90,16 +92,7 @@ void SDomainBilinearTaps(double dSampleRate, double dGain, const SDomainRoots& r
     s_FillSide(roots.pRealZeros, roots.nRealZeros, roots.pComplexZeros, roots.nComplexZeros,
                roots.dScale, T, m, l, n, bOddOrder, 0, pTaps);
 
-    for (size_t s = 0; s < n; ++s) {
-        double* c = pTaps + 6 * s;
-        const double d0 = c[3];
-        c[0] = c[0] / d0;
-        c[1] = c[1] / d0;
-        c[2] = c[2] / d0;
-        c[4] = c[4] / d0;
-        c[5] = c[5] / d0;
-        c[3] = 1.0;
-    }
+    for (size_t s = 0; s < n; ++s) DivideSectionByD0(pTaps + 6 * s);
     // Pull each section's leading numerator coefficient into one gain ...
     double g = absGain;
     for (size_t s = 0; s < n; ++s) {

@@ -38,7 +38,10 @@ int PreEmphasisSetting(int en_limit, int en_pre, int pre, int en_de, int de) {
 BlindFFE* Halvern::Subnetwork_Subnetwork2::Stage(int k) { return &(this->*kStages[k]); }
 
 Halvern::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1() {
-    const auto* s = HalvernTables::kLinearSwing;
+    LoadSwingSet(HalvernTables::kLinearSwing);
+}
+
+void Halvern::Subnetwork_Subnetwork1::LoadSwingSet(const HalvernTables::SwingPair* s) {
     NL1_ARG = s[0].scale;
     NL1_GAIN = s[0].amplitude;
     NL2_ARG = s[1].scale;
@@ -57,17 +60,7 @@ bool Halvern::Subnetwork_Subnetwork1::RunEquations() {
 bool Halvern::Subnetwork_Subnetwork1::Setup() {
     C9.m_iInitialDelay = 0;
     C9.Value = static_cast<double>(VOD);
-    if (EN_LIMIT == 1) {
-        const auto* s = HalvernTables::kLimitingSwing;
-        NL1_ARG = s[0].scale;
-        NL1_GAIN = s[0].amplitude;
-        NL2_ARG = s[1].scale;
-        NL2_GAIN = s[1].amplitude;
-        NL3_ARG = s[2].scale;
-        NL3_GAIN = s[2].amplitude;
-        NL4_ARG = s[3].scale;
-        NL4_GAIN = s[3].amplitude;
-    }
+    if (EN_LIMIT == 1) LoadSwingSet(HalvernTables::kLimitingSwing);
     GI0.m_Gain = NL1_ARG;
     GF0.m_Gain = NL1_GAIN;
     GI1.m_Gain = NL2_ARG;

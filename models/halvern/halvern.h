@@ -11,6 +11,7 @@
 #include "kernel/mux.h"
 #include "kernel/trig.h"
 #include "kernel/type_converter.h"
+#include "models/halvern/halvern_tables.h"
 
 // The full transmitter: a swing and limiter stage (four tanh branches picked
 // by VOD), a pre-emphasis stage (sixteen three-tap FFEs picked by the
@@ -34,6 +35,8 @@ class Halvern : public QuillonModelBuilder::DFModel {
         Subnetwork_Subnetwork1();
         bool Setup();
         bool RunEquations();
+        // Stores the four scale/amplitude pairs NL1_ARG/NL1_GAIN .. NL4_ARG/NL4_GAIN.
+        void LoadSwingSet(const HalvernTables::SwingPair* pairs);
 
         DoubleToInt Dbl_to_Int_at_C9_output;
         QuillonModelBuilder::ConstUnTimed<double> C9;
