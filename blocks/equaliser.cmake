@@ -3,7 +3,7 @@
 add_library(quillon_matrix INTERFACE)
 target_include_directories(quillon_matrix INTERFACE ${PROJECT_SOURCE_DIR})
 
-quillon_object_library(quillon_sdomain
+quillon_library(quillon_sdomain
     biquad_cascade.cpp
     sdomain_design.cpp
     sdomain_iir.cpp

@@ -2,11 +2,11 @@
 # low-pass output filter and the jitter generator.  Object libraries only
 # pass their objects to targets that link them directly, so users link the
 # kernel (and the matrix) alongside these.
-quillon_object_library(quillon_ffe blind_ffe.cpp)
+quillon_library(quillon_ffe blind_ffe.cpp)
 target_link_libraries(quillon_ffe PUBLIC quillon_matrix quillon_kernel)
 
-quillon_object_library(quillon_bessel bessel_lpf.cpp)
+quillon_library(quillon_bessel bessel_lpf.cpp)
 target_link_libraries(quillon_bessel PUBLIC quillon_kernel)
 
-quillon_object_library(quillon_jitter jitter_generator.cpp)
+quillon_library(quillon_jitter jitter_generator.cpp)
 target_link_libraries(quillon_jitter PUBLIC quillon_kernel)

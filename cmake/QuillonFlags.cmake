@@ -14,8 +14,21 @@ function(quillon_target_flags target)
     endif()
 endfunction()
 
-# A library of the system: position-independent objects that every
-# deliverable compiles into itself.
+# A library of the system: a static archive of position-independent objects
+# that every deliverable compiles into itself.  Libraries name what they use
+# with target_link_libraries(... PUBLIC ...), so a deliverable or a test links
+# only the libraries it calls and the rest follow.
+function(quillon_library target)
+    add_library(${target} STATIC ${ARGN})
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    quillon_target_flags(${target})
+endfunction()
+
+# Objects that a deliverable carries whether or not anything in it calls them
+# (the version banner, the elementwise blocks of the Linux transmitters): an
+# archive would drop them, so they stay an object library and are linked
+# directly.
 function(quillon_object_library target)
     add_library(${target} OBJECT ${ARGN})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -35,4 +48,10 @@ option(QUILLON_SANITIZE "Build everything with AddressSanitizer and UndefinedBeh
 if(QUILLON_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Coverage instrumentation for the fuzz targets (fuzz/CMakeLists.txt) in every
+# library they link.
+if(QUILLON_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

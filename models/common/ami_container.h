@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The object behind the IBIS-AMI memory handle.
@@ -12,6 +13,10 @@
 // valid and unchanged until AMI_Close even when sMessage reallocates.
 template <class Model>
 struct AMIContainer {
+    // The arguments construct the model (its build's constants).
+    template <class... Args>
+    explicit AMIContainer(Args&&... args) : cQuillonModel(std::forward<Args>(args)...) {}
+
     Model cQuillonModel;
     std::string sMessage;
     std::vector<double> vClockTimes;

@@ -1,17 +1,8 @@
 #pragma once
 
 // The IBIS-AMI entry points, written once for every model library.  A
-// library instantiates them with a traits class that names its model:
-//
-//   struct Traits {
-//       using Model = ...;                          // derived from DFModel
-//       static constexpr const char* kModelName = "...";
-//       static constexpr AmiParameter<Model> kParameters[] = {...};  // reading order
-//       static CircularBuffer<double>& InputPort(Model&);
-//       static CircularBuffer<double>& OutputPort(Model&);
-//   };
-//
-// and exports them with C linkage (ami_exports.cpp).
+// library instantiates them with the traits class of its model and build
+// (ami_traits.h) and exports them with C linkage (ami_exports.h).
 
 #include <cmath>
 #include <cstddef>
@@ -44,6 +35,7 @@ inline long ClockTimesLimit(long wave_size, int iSamplesPerBit) {
 
 template <class Traits>
 void AppendLifeCycleSentence(std::string& text, const char* operation) {
+    text += Traits::kErrorPrefix;
     text += "Error occurred in ";
     text += Traits::kModelName;
     text += "::";
@@ -85,7 +77,7 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
     }
     Container* c = nullptr;
     try {
-        c = new Container();
+        c = new Container(Traits::kBuild);
     } catch (const std::bad_alloc&) {
         *AMI_memory_handle = nullptr;
         return 0;
@@ -93,6 +85,7 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
     *AMI_memory_handle = c;
 
     auto& model = c->cQuillonModel;
+    Traits::AfterContainerCreated(model);
     long result = 0;
     try {
         QuillonModelBuilder::AMI::ParamParser parser(parameters);

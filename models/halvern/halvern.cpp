@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "models/common/connection.h"
-#include "models/halvern/halvern_tables.h"
+#include "models/common/selector.h"
 
 using QuillonModelBuilder::BlindFFE;
 
 namespace {
 
 // The sixteen FFE stages of the pre-emphasis subnetwork, in index order.
-BlindFFE Halvern::Subnetwork_Subnetwork2::*const kStages[HalvernTables::kStageCount] = {
+BlindFFE Halvern::Subnetwork_Subnetwork2::*const kStages[HalvernConstants::kStageCount] = {
     &Halvern::Subnetwork_Subnetwork2::B0,  &Halvern::Subnetwork_Subnetwork2::B1,
     &Halvern::Subnetwork_Subnetwork2::B2,  &Halvern::Subnetwork_Subnetwork2::B3,
     &Halvern::Subnetwork_Subnetwork2::B4,  &Halvern::Subnetwork_Subnetwork2::B5,
@@ -37,11 +37,12 @@ int PreEmphasisSetting(int en_limit, int en_pre, int pre, int en_de, int de) {
 
 BlindFFE* Halvern::Subnetwork_Subnetwork2::Stage(int k) { return &(this->*kStages[k]); }
 
-Halvern::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1() {
-    LoadSwingSet(HalvernTables::kLinearSwing);
+Halvern::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const HalvernBuild& build)
+    : m_Build(build) {
+    LoadSwingSet(m_Build.linearSwing);
 }
 
-void Halvern::Subnetwork_Subnetwork1::LoadSwingSet(const HalvernTables::SwingPair* s) {
+void Halvern::Subnetwork_Subnetwork1::LoadSwingSet(const HalvernConstants::SwingPair* s) {
     NL1_ARG = s[0].scale;
     NL1_GAIN = s[0].amplitude;
     NL2_ARG = s[1].scale;
@@ -58,9 +59,7 @@ bool Halvern::Subnetwork_Subnetwork1::RunEquations() {
 }
 
 bool Halvern::Subnetwork_Subnetwork1::Setup() {
-    C9.m_iInitialDelay = 0;
-    C9.Value = static_cast<double>(VOD);
-    if (EN_LIMIT == 1) LoadSwingSet(HalvernTables::kLimitingSwing);
+    if (EN_LIMIT == 1) LoadSwingSet(m_Build.limitingSwing);
     GI0.m_Gain = NL1_ARG;
     GF0.m_Gain = NL1_GAIN;
     GI1.m_Gain = NL2_ARG;
@@ -69,16 +68,14 @@ bool Halvern::Subnetwork_Subnetwork1::Setup() {
     GF2.m_Gain = NL3_GAIN;
     GI3.m_Gain = NL4_ARG;
     GF3.m_Gain = NL4_GAIN;
-    M9.BlockSize = 1;
-    M9.input.Initialize(4);
-    const bool ok = M9.Setup();
-    dp1_output.output.Initialize(4);
+    const bool ok = QuillonSelector::Setup(*this, VOD, HalvernConstants::kSwingBranches);
+    dp1_output.output.Initialize(HalvernConstants::kSwingBranches);
     return ok;
 }
 
 bool Halvern::Subnetwork_Subnetwork2::RunEquations() {
     PE_width = std::floor(
-        (PreEmphasis_width * HalvernTables::kPEWidthPerUnit + HalvernTables::kPEWidthBase) *
+        (PreEmphasis_width * HalvernConstants::kPEWidthPerUnit + HalvernConstants::kPEWidthBase) *
         SamplesPerBit);
     return true;
 }
@@ -86,22 +83,19 @@ bool Halvern::Subnetwork_Subnetwork2::RunEquations() {
 bool Halvern::Subnetwork_Subnetwork2::Setup() {
     RunEquations();
     J2.SamplesPerBit = SamplesPerBit;
-    J2.SampleInterval = 1.0 / (SamplesPerBit * HalvernTables::kJitterBitRate);
-    J2.Latency = HalvernTables::kJitterLatency;
-    J2.RJ = HalvernTables::kJitterRJ;
-    J2.DJ = HalvernTables::kJitterDJ;
+    J2.SampleInterval = 1.0 / (SamplesPerBit * HalvernConstants::kJitterBitRate);
+    J2.Latency = HalvernConstants::kJitterLatency;
+    J2.RJ = m_Build.jitterRJ;
+    J2.DJ = HalvernConstants::kJitterDJ;
     const bool jitter_ok = J2.Setup();
 
-    C9.m_iInitialDelay = 0;
-    C9.Value = static_cast<double>(PreEmphasis_setting);
-    M9.BlockSize = 1;
-    M9.input.Initialize(HalvernTables::kStageCount);
-    const bool mux_ok = M9.Setup();
-    input_output.output.Initialize(HalvernTables::kStageCount);
+    const bool mux_ok =
+        QuillonSelector::Setup(*this, PreEmphasis_setting, HalvernConstants::kStageCount);
+    input_output.output.Initialize(HalvernConstants::kStageCount);
 
-    const HalvernTables::StageTaps* taps = HalvernTables::ProcessTapTable();
+    const HalvernConstants::StageTaps* taps = m_Build.stageTaps;
     const size_t dimensions[2] = {1, 3};
-    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+    for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         BlindFFE* stage = Stage(k);
         stage->Coefficients.ResizeMultidimensional(2, dimensions);
         stage->Coefficients.CopyFrom(taps[k].c, 3);
@@ -110,7 +104,8 @@ bool Halvern::Subnetwork_Subnetwork2::Setup() {
     return jitter_ok && mux_ok;
 }
 
-Halvern::Halvern() {
+Halvern::Halvern(const HalvernBuild& build)
+    : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
     Corner = new char[4];
     std::memcpy(Corner, "Typ", 4);
 }
@@ -121,8 +116,8 @@ Halvern::~Halvern() {
 }
 
 bool Halvern::RunEquations() {
-    SampleRate = static_cast<double>(SamplesPerBit) * BitRate * HalvernTables::kSampleRateFactor;
-    Band_width = HalvernTables::kBandWidth;
+    SampleRate = static_cast<double>(SamplesPerBit) * BitRate * HalvernConstants::kSampleRateFactor;
+    Band_width = m_Build.bandWidth;
     return true;
 }
 
@@ -137,10 +132,10 @@ bool Halvern::Setup() {
     const bool s2 = Subnetwork2.Setup();
 
     B2.Bandwidth = Band_width;
-    B2.BesselOrder = HalvernTables::kBesselOrder;
-    B2.NumTaps = HalvernTables::kBesselTaps;
+    B2.BesselOrder = HalvernConstants::kBesselOrder;
+    B2.NumTaps = HalvernConstants::kBesselTaps;
     B2.SampleRate = SampleRate;
-    B2.FFTSize = HalvernTables::kBesselFFTSize;
+    B2.FFTSize = HalvernConstants::kBesselFFTSize;
     const bool s3 = B2.Setup();
 
     dp1.SetRate(1);
@@ -286,7 +281,7 @@ bool Halvern::Initialize() {
     ok = Subnetwork1.C9.Initialize() && ok;
     ok = Subnetwork2.J2.Initialize() && ok;
     ok = Subnetwork2.C9.Initialize() && ok;
-    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+    for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Initialize() && ok;
     }
     return ok;
@@ -298,12 +293,9 @@ bool Halvern::Run() {
 
     dp1_CirBuf[0] = dp1[0];
     bool ok = n1.dp1_output.Run();
-    for (int k = 0; k < HalvernTables::kStageCount; ++k) ok = n2.Stage(k)->Run() && ok;
+    for (int k = 0; k < HalvernConstants::kStageCount; ++k) ok = n2.Stage(k)->Run() && ok;
 
-    ok = n1.C9.Run() && ok;
-    ok = n1.Dbl_to_Int_at_C9_output.Run() && ok;
-    n1.M9.control = n1.M9_control_CircularBuffer[0];
-    ok = n1.M9.Run() && ok;
+    ok = QuillonSelector::Run(n1) && ok;
 
     ok = n2.input_output.Run() && ok;
 
@@ -320,10 +312,7 @@ bool Halvern::Run() {
     ok = n1.T3.Run() && ok;
     ok = n1.GF3.Run() && ok;
 
-    ok = n2.C9.Run() && ok;
-    ok = n2.Dbl_to_Int_at_C9_output.Run() && ok;
-    n2.M9.control = n2.M9_control_CircularBuffer[0];
-    ok = n2.M9.Run() && ok;
+    ok = QuillonSelector::Run(n2) && ok;
 
     ok = n2.J2.Run() && ok;
     ok = B2.Run() && ok;
@@ -334,7 +323,7 @@ bool Halvern::Run() {
 
 bool Halvern::Finalize() {
     bool ok = B2.Finalize();
-    for (int k = 0; k < HalvernTables::kStageCount; ++k) {
+    for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Finalize() && ok;
     }
     ok = Subnetwork2.J2.Finalize() && ok;

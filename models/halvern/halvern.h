@@ -11,7 +11,7 @@
 #include "kernel/mux.h"
 #include "kernel/trig.h"
 #include "kernel/type_converter.h"
-#include "models/halvern/halvern_tables.h"
+#include "models/halvern/halvern_build.h"
 
 // The full transmitter: a swing and limiter stage (four tanh branches picked
 // by VOD), a pre-emphasis stage (sixteen three-tap FFEs picked by the
@@ -32,11 +32,13 @@ class Halvern : public QuillonModelBuilder::DFModel {
     // Swing and limiter stage.
     class Subnetwork_Subnetwork1 {
       public:
-        Subnetwork_Subnetwork1();
+        explicit Subnetwork_Subnetwork1(const HalvernBuild& build);
         bool Setup();
         bool RunEquations();
         // Stores the four scale/amplitude pairs NL1_ARG/NL1_GAIN .. NL4_ARG/NL4_GAIN.
-        void LoadSwingSet(const HalvernTables::SwingPair* pairs);
+        void LoadSwingSet(const HalvernConstants::SwingPair* pairs);
+
+        const HalvernBuild& m_Build;
 
         DoubleToInt Dbl_to_Int_at_C9_output;
         QuillonModelBuilder::ConstUnTimed<double> C9;
@@ -66,6 +68,7 @@ class Halvern : public QuillonModelBuilder::DFModel {
     // model's own B2 is the output filter.
     class Subnetwork_Subnetwork2 {
       public:
+        explicit Subnetwork_Subnetwork2(const HalvernBuild& build) : m_Build(build) {}
         bool Setup();
         bool RunEquations();
 
@@ -83,9 +86,11 @@ class Halvern : public QuillonModelBuilder::DFModel {
         double PE_width = 0.0;
 
         QuillonModelBuilder::BlindFFE* Stage(int k);
+
+        const HalvernBuild& m_Build;
     };
 
-    Halvern();
+    explicit Halvern(const HalvernBuild& build);
     ~Halvern() override;
     Halvern(const Halvern&) = delete;
     Halvern& operator=(const Halvern&) = delete;
@@ -178,6 +183,8 @@ class Halvern : public QuillonModelBuilder::DFModel {
     double Band_width = 0.0;
 
   private:
+    const HalvernBuild& m_Build;
+
     // Calls visit(pointer, producer port, consumer port) once per connection.
     template <class Visitor>
     void ForEachConnection(Visitor&& visit);

@@ -15,11 +15,9 @@ release_dir="$root/build/release"
 passed=0
 
 echo "-- building the parameter parser fuzz target"
-mkdir -p "$fuzz_dir"
-clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$root" "$root"/params/*.cpp "$root/fuzz/params_fuzz.cpp" \
-    -o "$fuzz_dir/params_fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLON_TESTS=OFF -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=ON >/dev/null
+cmake --build "$fuzz_dir" -j "$(nproc)" --target params_fuzz >/dev/null
 
 # New inputs go to a scratch corpus in the build tree; the seeds in the
 # repository stay as they are.
@@ -27,7 +25,7 @@ work_corpus="$fuzz_dir/corpus"
 rm -rf "$work_corpus"
 mkdir -p "$work_corpus"
 echo "-- fuzzing the parameter parser for 60 s"
-if ! "$fuzz_dir/params_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+if ! "$fuzz_dir/fuzz/params_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
         "$work_corpus" "$root/fuzz/corpus/params" >"$fuzz_dir/fuzz.log" 2>&1; then
     cat "$fuzz_dir/fuzz.log"

@@ -1,13 +1,14 @@
 #pragma once
 
-// The Halvern library's model: its class, name, ports and parameter table.
+// The full transmitter's view for the entry points: its nine parameters in
+// reading order and its two ports.
 
 #include "models/common/ami_parameter.h"
+#include "models/common/ami_traits.h"
 #include "models/halvern/halvern.h"
 
-struct HalvernAmi {
-    using Model = Halvern;
-    static constexpr const char* kModelName = "Halvern";
+template <const HalvernBuild& B>
+struct HalvernAmi : AmiTraits<Halvern, B> {
     static constexpr AmiParameter<Halvern> kParameters[] = {
         AmiInt("PRE", &Halvern::PRE),
         AmiInt("DE", &Halvern::DE),
@@ -22,5 +23,3 @@ struct HalvernAmi {
     static Halvern::Port& InputPort(Halvern& m) { return m.dp1; }
     static Halvern::Port& OutputPort(Halvern& m) { return m.dp2; }
 };
-
-using QuillonAmiModel = HalvernAmi;

@@ -1,0 +1,22 @@
+#pragma once
+
+// The three IBIS-AMI entry points of one model library, with C linkage.  A
+// model's exports file expands this once with its traits class for the build
+// that CMake selects (see models/CMakeLists.txt); no other file defines them.
+
+#include "models/common/ami_entry.h"
+
+#define QUILLON_AMI_EXPORTS(TRAITS)                                                              \
+    extern "C" {                                                                                 \
+    long AMI_Init(double* /*impulse_matrix*/, long /*row_size*/, long /*aggressors*/,            \
+                  double sample_interval, double bit_time, char* AMI_parameters_in,              \
+                  char** /*AMI_parameters_out*/, void** AMI_memory_handle, char** msg) {         \
+        return QuillonAmi::Init<TRAITS>(sample_interval, bit_time, AMI_parameters_in,            \
+                                        AMI_memory_handle, msg);                                 \
+    }                                                                                            \
+    long AMI_GetWave(double* wave, long wave_size, double* clock_times,                          \
+                     char** /*AMI_parameters_out*/, void* AMI_memory) {                          \
+        return QuillonAmi::GetWave<TRAITS>(wave, wave_size, clock_times, AMI_memory);            \
+    }                                                                                            \
+    long AMI_Close(void* AMI_memory) { return QuillonAmi::Close<TRAITS>(AMI_memory); }           \
+    }

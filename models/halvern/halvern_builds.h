@@ -1,0 +1,4 @@
+#pragma once
+
+// Every build of the full transmitter model; CMake picks one per library.
+#include "models/halvern/builds/halvern_x64.h"
