@@ -33,6 +33,22 @@ int PreEmphasisSetting(int en_limit, int en_pre, int pre, int en_de, int de) {
     return static_cast<int>(static_cast<uint32_t>(en_limit) * sum);
 }
 
+// Taps of stage p for the given enables.  A build with the enable rule forms
+// them afresh for every instance from that instance's own enables, so two
+// instances with different enables in one process each run their own taps,
+// whatever order they were set up in.  The enables enter the products as
+// doubles.
+HalvernConstants::StageTaps StageTapsOf(const HalvernBuild& build, int p, int en_pre, int en_de,
+                                        int en_limit) {
+    if (build.tapRule == HalvernConstants::TapRule::kFixedTable) return build.stageTaps[p];
+    const HalvernConstants::EnableTapRule& rule = build.enableTaps;
+    if (p == 0 && en_limit != 1) return rule.stage0Unlimited;
+    const HalvernConstants::EnabledTap& c0 = rule.c0[p % HalvernConstants::kPreParts];
+    const HalvernConstants::EnabledTap& c2 = rule.c2[p / HalvernConstants::kPreParts];
+    return {{c0.base - (c0.perEnable * static_cast<double>(en_pre)), rule.c1,
+             c2.base - (c2.perEnable * static_cast<double>(en_de))}};
+}
+
 }  // namespace
 
 BlindFFE* Halvern::Subnetwork_Subnetwork2::Stage(int k) { return &(this->*kStages[k]); }
@@ -93,12 +109,12 @@ bool Halvern::Subnetwork_Subnetwork2::Setup() {
         QuillonSelector::Setup(*this, PreEmphasis_setting, HalvernConstants::kStageCount);
     input_output.output.Initialize(HalvernConstants::kStageCount);
 
-    const HalvernConstants::StageTaps* taps = m_Build.stageTaps;
     const size_t dimensions[2] = {1, 3};
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
+        const HalvernConstants::StageTaps taps = StageTapsOf(m_Build, k, EN_PRE, EN_DE, EN_LIMIT);
         BlindFFE* stage = Stage(k);
         stage->Coefficients.ResizeMultidimensional(2, dimensions);
-        stage->Coefficients.CopyFrom(taps[k].c, 3);
+        stage->Coefficients.CopyFrom(taps.c, 3);
         stage->SamplesPerBit = static_cast<int>(PE_width);
     }
     return jitter_ok && mux_ok;
@@ -128,6 +144,9 @@ bool Halvern::Setup() {
     Subnetwork1.EN_LIMIT = EN_LIMIT;
     Subnetwork2.PreEmphasis_setting = PreEmphasisSetting(EN_LIMIT, EN_PRE, PRE, EN_DE, DE);
     Subnetwork2.PreEmphasis_width = 0;
+    Subnetwork2.EN_DE = EN_DE;
+    Subnetwork2.EN_PRE = EN_PRE;
+    Subnetwork2.EN_LIMIT = EN_LIMIT;
     const bool s1 = Subnetwork1.Setup();
     const bool s2 = Subnetwork2.Setup();
 

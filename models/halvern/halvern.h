@@ -83,6 +83,12 @@ class Halvern : public QuillonModelBuilder::DFModel {
         int SamplesPerBit = 100;
         int PreEmphasis_setting = 0;
         int PreEmphasis_width = 0;
+        // Copies of the model's enables, written by the model's Setup before
+        // either subnetwork is set up; read only by Setup, and only by a build
+        // whose stage taps are formed from the enables.
+        int EN_PRE = 0;
+        int EN_DE = 0;
+        int EN_LIMIT = 0;
         double PE_width = 0.0;
 
         QuillonModelBuilder::BlindFFE* Stage(int k);

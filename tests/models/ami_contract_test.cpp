@@ -42,6 +42,13 @@ const std::vector<ContractCase>& Cases() {
          "(BitRate 1e10) (SamplesPerBit 100))",
          "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 1) (PRE 2) (EN_DE 1) (DE 1))",
          "(Halvern (BitRate -1e10))", "(Halvern (VOD 7))"},
+        {"Halvern_later_x64_test", "Halvern",
+         {"PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"},
+         "(Halvern (PRE 1) (DE 1) (VOD 2) (EN_LIMIT 1) (EN_DE 1) (EN_PRE 1) (Corner \"Fast\") "
+         "(BitRate 1e10) (SamplesPerBit 100))",
+         "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 0) (PRE 2) (EN_DE 1) (DE 1))",
+         "(Halvern (SamplesPerBit 0))",
+         "(Halvern (EN_LIMIT 2) (EN_PRE 1) (PRE 3) (EN_DE 1) (DE 3))"},
     };
     return cases;
 }
