@@ -1,14 +1,5 @@
 #include "host/stimulus.h"
 
-#include <sys/types.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "host/parse_number.h"
-
 namespace quillon_host {
 
 int PrbsFeedbackTap(int order) {
@@ -82,87 +73,6 @@ std::vector<double> MakeImpulse(std::size_t count) {
         samples[0] = 1.0;
     }
     return samples;
-}
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Owns the FILE* and the getline buffer so every return path releases both.
-struct LineReader {
-    std::FILE* file = nullptr;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ~LineReader() {
-        std::free(line);
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-    }
-};
-
-}  // namespace
-
-bool ReadSamplesFile(const std::string& path, std::vector<double>& samples, std::string& error) {
-    LineReader reader;
-    reader.file = std::fopen(path.c_str(), "r");
-    if (reader.file == nullptr) {
-        error = "cannot open input file '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    samples.clear();
-    std::size_t line_number = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&reader.line, &reader.capacity, reader.file)) >= 0) {
-        ++line_number;
-        const char* text = reader.line;
-        // A NUL inside the line would end the number early and hide the rest.
-        if (std::memchr(text, '\0', static_cast<std::size_t>(length)) != nullptr) {
-            error = "input file '" + path + "' line " + std::to_string(line_number) +
-                    ": not a text line";
-            return false;
-        }
-        std::size_t end = static_cast<std::size_t>(length);
-        const char* comma = static_cast<const char*>(std::memchr(text, ',', end));
-        if (comma != nullptr) {
-            end = static_cast<std::size_t>(comma - text);
-        }
-        std::size_t begin = 0;
-        while (begin < end && IsBlank(text[begin])) {
-            ++begin;
-        }
-        while (end > begin && IsBlank(text[end - 1])) {
-            --end;
-        }
-        const std::string field(text + begin, end - begin);
-        if (field.empty() && comma == nullptr) {
-            continue;  // blank line
-        }
-        double value = 0.0;
-        if (!ParseFiniteDouble(field, value)) {
-            constexpr std::size_t kShownChars = 40;  // keep the message one readable line
-            const std::string shown =
-                field.size() > kShownChars ? field.substr(0, kShownChars) + "..." : field;
-            error = "input file '" + path + "' line " + std::to_string(line_number) + ": '" +
-                    shown + "' is not a finite number";
-            return false;
-        }
-        if (samples.size() == kMaxStimulusSamples) {
-            error = "input file '" + path + "' holds more than " +
-                    std::to_string(kMaxStimulusSamples) + " samples";
-            return false;
-        }
-        samples.push_back(value);
-    }
-    if (std::ferror(reader.file)) {
-        error = "cannot read input file '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    if (samples.empty()) {
-        error = "input file '" + path + "' holds no samples";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace quillon_host

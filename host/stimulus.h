@@ -38,10 +38,4 @@ std::vector<double> MakeStep(std::size_t count);
 // Unit impulse: 1.0 at sample 0, then `count` - 1 zeros.
 std::vector<double> MakeImpulse(std::size_t count);
 
-// Samples from a text file: one number per line, or CSV with the number in
-// the first column (the rest of the line is ignored).  Blanks around the
-// number and blank lines are skipped; any other line that is not a finite
-// number fails with its line number.  A file with no samples fails too.
-bool ReadSamplesFile(const std::string& path, std::vector<double>& samples, std::string& error);
-
 }  // namespace quillon_host

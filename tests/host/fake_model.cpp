@@ -7,9 +7,14 @@
 //   "(Fake (fail 2))"  AMI_Init succeeds with a message; every AMI_GetWave
 //                      returns 0 and leaves the wave as it was
 //   "(Fake (fail 3))"  AMI_Close returns 0
+//   "(Fake (nan K))"   every output sample from sample K of the run on is NaN
+//   "(Fake (talk 1))"  AMI_Init succeeds with a message of three sentences,
+//                      spaced as the models space theirs
 // Counters of the calls let the tests see how often each entry point ran.
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -18,6 +23,8 @@ struct FakeInstance {
     double previous = 0.0;
     bool fail_wave = false;
     bool fail_close = false;
+    long nan_from = -1;  // first sample of the run that comes out NaN; -1 none
+    long samples_done = 0;
     std::string message;
 };
 
@@ -46,6 +53,13 @@ long AMI_Init(double* /*impulse_matrix*/, long /*row_size*/, long /*aggressors*/
     } else if (std::strstr(parameters, "(fail 3)") != nullptr) {
         instance->fail_close = true;
     }
+    if (std::strstr(parameters, "(talk 1)") != nullptr) {
+        instance->message =
+            "Fake read its parameters.  It ignores them all. Version 1.2 is ready. ";
+    }
+    if (const char* nan = std::strstr(parameters, "(nan ")) {
+        instance->nan_from = std::strtol(nan + 5, nullptr, 10);
+    }
     if (!instance->message.empty()) {
         *msg = instance->message.data();
     }
@@ -66,7 +80,11 @@ long AMI_GetWave(double* wave, long wave_size, double* clock_times, char** /*AMI
         const double in = wave[i];
         wave[i] = 2.0 * instance->previous;
         instance->previous = in;
+        if (instance->nan_from >= 0 && instance->samples_done + i >= instance->nan_from) {
+            wave[i] = std::numeric_limits<double>::quiet_NaN();
+        }
     }
+    instance->samples_done += wave_size;
     return 1;
 }
 

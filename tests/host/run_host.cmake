@@ -7,12 +7,22 @@
 #   EXIT          expected exit status of every run
 #   STDOUT_HAS    texts that must appear in the first run's standard output
 #   STDERR_HAS    texts that must appear in the first run's standard error
+#   STDOUT_LACKS, STDERR_LACKS  texts that must not appear there
+#   STALE         files made in WORK_DIR before the first run, as an earlier
+#                 run would have left them
+#   ABSENT        files that must not exist after the runs
 #   CSV_LINES     "FILE|N": FILE must have N lines
 #   SAME_FILES    "A|B[|...]": files whose contents must be identical
 cmake_minimum_required(VERSION 3.16)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+if(DEFINED STALE)
+    string(REPLACE "|" ";" stale_files "${STALE}")
+    foreach(stale IN LISTS stale_files)
+        file(WRITE "${WORK_DIR}/${stale}" "index,time_s,input,output\n0,0,7,7\n")
+    endforeach()
+endif()
 
 function(run_host args_text out_var err_var)
     string(REPLACE "|" ";" args "${args_text}")
@@ -47,6 +57,29 @@ foreach(stream out err)
         endif()
     endforeach()
 endforeach()
+
+foreach(stream out err)
+    string(TOUPPER "STD${stream}_LACKS" key)
+    if(NOT DEFINED ${key})
+        continue()
+    endif()
+    string(REPLACE "|" ";" unwanted "${${key}}")
+    foreach(text IN LISTS unwanted)
+        string(FIND "${${stream}}" "${text}" at)
+        if(NOT at EQUAL -1)
+            message(FATAL_ERROR "std${stream} has '${text}'\nstdout:\n${out}\nstderr:\n${err}")
+        endif()
+    endforeach()
+endforeach()
+
+if(DEFINED ABSENT)
+    string(REPLACE "|" ";" absent_files "${ABSENT}")
+    foreach(absent IN LISTS absent_files)
+        if(EXISTS "${WORK_DIR}/${absent}")
+            message(FATAL_ERROR "${absent} is left after the run")
+        endif()
+    endforeach()
+endif()
 
 if(DEFINED CSV_LINES)
     string(REPLACE "|" ";" csv "${CSV_LINES}")

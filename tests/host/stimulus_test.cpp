@@ -1,10 +1,8 @@
 #include "host/stimulus.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,88 +130,6 @@ TEST(StepAndImpulse, AreUnitWaveformsOfTheGivenLength) {
     EXPECT_EQ(MakeImpulse(4), (std::vector<double>{1.0, 0.0, 0.0, 0.0}));
     EXPECT_EQ(MakeImpulse(1), (std::vector<double>{1.0}));
     EXPECT_TRUE(MakeImpulse(0).empty());
-}
-
-// Writes each case's text to a file of its own in the test's temporary folder.
-class SamplesFile : public testing::Test {
-  protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        // The process id keeps parallel runs of these tests off each other's files.
-        const std::string path =
-            testing::TempDir() + "host_samples_" + std::to_string(getpid()) + "_" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr) << path;
-        if (file != nullptr) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
-        return path;
-    }
-};
-
-TEST_F(SamplesFile, ReadsOneNumberPerLineOrTheFirstCsvColumn) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<double> expected;
-    };
-    const Case cases[] = {
-        {"plain", "1\n-0.5\n2.5e-3\n", {1.0, -0.5, 2.5e-3}},
-        {"no_final_newline", "4\n5", {4.0, 5.0}},
-        {"csv", "1,2,3\n-4,x,y\n", {1.0, -4.0}},
-        {"blanks_and_crlf", "\n  7 \r\n\t8,\r\n\n", {7.0, 8.0}},
-        {"one_sample", "0\n", {0.0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<double> samples;
-        std::string error;
-        EXPECT_TRUE(ReadSamplesFile(Write(c.name, c.text), samples, error)) << error;
-        EXPECT_EQ(samples, c.expected);
-    }
-}
-
-TEST_F(SamplesFile, RejectsMalformedLinesWithTheirLineNumber) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string error_tail;  // after "input file '<path>' "
-    };
-    const Case cases[] = {
-        {"word", "1\n2\nabc\n", "line 3: 'abc' is not a finite number"},
-        {"trailing_text", "1.5x\n", "line 1: '1.5x' is not a finite number"},
-        {"two_numbers", "1 2\n", "line 1: '1 2' is not a finite number"},
-        {"empty_first_column", "1\n,2\n", "line 2: '' is not a finite number"},
-        {"nan", "nan\n", "line 1: 'nan' is not a finite number"},
-        {"inf", "1\n-inf\n", "line 2: '-inf' is not a finite number"},
-        {"overflow", "1e999\n", "line 1: '1e999' is not a finite number"},
-        {"header", "index,value\n1,2\n", "line 1: 'index' is not a finite number"},
-        {"long_line", std::string(60, '7') + "z\n",
-         "line 1: '" + std::string(40, '7') + "...' is not a finite number"},
-        {"nul_byte", std::string("1\n2\0\n", 5), "line 2: not a text line"},
-        {"empty", "", "holds no samples"},
-        {"only_blank_lines", "\n \n\t\n", "holds no samples"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Write(c.name, c.text);
-        std::vector<double> samples;
-        std::string error;
-        EXPECT_FALSE(ReadSamplesFile(path, samples, error));
-        EXPECT_EQ(error, "input file '" + path + "' " + c.error_tail);
-    }
-}
-
-TEST_F(SamplesFile, ReportsFilesThatCannotBeRead) {
-    std::vector<double> samples;
-    std::string error;
-    const std::string missing = testing::TempDir() + "host_samples_does_not_exist";
-    EXPECT_FALSE(ReadSamplesFile(missing, samples, error));
-    EXPECT_EQ(error, "cannot open input file '" + missing + "': No such file or directory");
-
-    const std::string folder = testing::TempDir();
-    EXPECT_FALSE(ReadSamplesFile(folder, samples, error));
-    EXPECT_EQ(error, "cannot read input file '" + folder + "': Is a directory");
 }
 
 TEST(ParseFiniteDouble, AcceptsOnlyAWholeFiniteNumber) {

@@ -1,0 +1,259 @@
+#include "host/wave_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/parse_number.h"
+#include "host/stimulus.h"
+
+namespace quillon_host {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(const std::string& text, std::size_t begin, std::size_t end) {
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    std::string field = text.substr(begin, end - begin);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+        field = field.substr(1, field.size() - 2);
+    }
+    return field;
+}
+
+// The fields of one line whose comment is already cut off.  A line without a
+// comma and without anything but blanks gives no field at all.
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    if (line.find(',') != std::string::npos) {
+        std::size_t begin = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', begin);
+            const std::size_t end = comma == std::string::npos ? line.size() : comma;
+            fields.push_back(Trimmed(line, begin, end));
+            if (comma == std::string::npos) {
+                break;
+            }
+            begin = comma + 1;
+        }
+        return fields;
+    }
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i])) {
+            ++i;
+        }
+        const std::size_t begin = i;
+        while (i < line.size() && !IsBlank(line[i])) {
+            ++i;
+        }
+        if (i > begin) {
+            fields.push_back(Trimmed(line, begin, i));
+        }
+    }
+    return fields;
+}
+
+// A header name, as opposed to a number or a mistyped one ("1.5x"): it does
+// not start like a number, and strtod does not take all of it ("nan", "inf").
+bool IsName(const std::string& field) {
+    if (field.empty()) {
+        return false;
+    }
+    const char first = field[0];
+    if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') {
+        return false;
+    }
+    char* end = nullptr;
+    std::strtod(field.c_str(), &end);
+    return *end != '\0' || end == field.c_str();
+}
+
+bool IsHeader(const std::vector<std::string>& fields) {
+    bool any_name = false;
+    for (const std::string& field : fields) {
+        if (field.empty()) {
+            continue;
+        }
+        if (!IsName(field)) {
+            return false;
+        }
+        any_name = true;
+    }
+    return any_name;
+}
+
+std::string Shown(const std::string& field) {
+    constexpr std::size_t kShownChars = 40;  // keep the message one readable line
+    return field.size() > kShownChars ? field.substr(0, kShownChars) + "..." : field;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Hands out the file's lines without their line ends, in chunks read with
+// fread, so it needs nothing beyond standard C and sees NUL bytes.
+class LineSource {
+  public:
+    explicit LineSource(std::FILE* file) : file_(file) {}
+
+    bool Next(std::string& line) {
+        for (;;) {
+            const std::size_t newline = buffer_.find('\n', scanned_);
+            if (newline != std::string::npos) {
+                line.assign(buffer_, start_, newline - start_);
+                start_ = newline + 1;
+                scanned_ = start_;
+                return true;
+            }
+            // Drop the lines handed out before reading more, so the buffer
+            // holds one chunk and the part of a line begun in the last one.
+            buffer_.erase(0, start_);
+            start_ = 0;
+            scanned_ = buffer_.size();
+            if (at_end_) {
+                if (buffer_.empty()) {
+                    return false;
+                }
+                line.swap(buffer_);
+                buffer_.clear();
+                scanned_ = 0;
+                return true;
+            }
+            char chunk[65536];
+            const std::size_t count = std::fread(chunk, 1, sizeof chunk, file_);
+            buffer_.append(chunk, count);
+            at_end_ = count < sizeof chunk;
+        }
+    }
+
+  private:
+    std::FILE* file_;
+    std::string buffer_;
+    std::size_t start_ = 0;    // first character not yet handed out
+    std::size_t scanned_ = 0;  // no line end before this
+    bool at_end_ = false;
+};
+
+}  // namespace
+
+bool IsColumnNumber(const std::string& column) {
+    if (column.empty()) {
+        return false;
+    }
+    for (const char c : column) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
+                  WaveFileInfo& info, std::string& error) {
+    info = WaveFileInfo();
+    samples.clear();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = "cannot open input file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const std::string where = "input file '" + path + "'";
+    std::size_t wanted = 1;
+    if (IsColumnNumber(column) && !ParsePositiveCount(column, wanted)) {
+        error = "column '" + column + "' is not a column number (1 is the first)";
+        return false;
+    }
+
+    LineSource lines(file.get());
+    std::string line;
+    std::size_t line_number = 0;
+    bool first_content = true;
+    while (lines.Next(line)) {
+        ++line_number;
+        // A NUL inside the line would end a number early and hide the rest.
+        if (line.find('\0') != std::string::npos) {
+            error = where + " line " + std::to_string(line_number) + ": not a text line";
+            return false;
+        }
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.erase(hash);
+        }
+        const std::vector<std::string> fields = SplitFields(line);
+        if (fields.empty()) {
+            continue;  // blank or comment line
+        }
+        if (first_content) {
+            first_content = false;
+            info.first_line_fields = fields.size();
+            if (IsHeader(fields)) {
+                info.header = fields;
+                if (!column.empty() && !IsColumnNumber(column)) {
+                    wanted = 0;
+                    for (std::size_t k = 0; k < fields.size() && wanted == 0; ++k) {
+                        wanted = fields[k] == column ? k + 1 : 0;
+                    }
+                    if (wanted == 0) {
+                        std::string names;
+                        for (const std::string& name : fields) {
+                            names += (names.empty() ? "" : ", ") + name;
+                        }
+                        error = where + " has no column named '" + Shown(column) +
+                                "' (its columns: " + names + ")";
+                        return false;
+                    }
+                }
+                info.column = wanted;
+                if (wanted <= fields.size()) {
+                    info.column_name = fields[wanted - 1];
+                }
+                continue;
+            }
+            if (!column.empty() && !IsColumnNumber(column)) {
+                error = where + " has no header line to find column '" + Shown(column) +
+                        "' in; give the column's number instead";
+                return false;
+            }
+            info.column = wanted;
+        }
+        if (fields.size() < wanted) {
+            error = where + " line " + std::to_string(line_number) + ": no column " +
+                    std::to_string(wanted) + " (the line has " + std::to_string(fields.size()) +
+                    ")";
+            return false;
+        }
+        const std::string& field = fields[wanted - 1];
+        double value = 0.0;
+        if (!ParseFiniteDouble(field, value)) {
+            error = where + " line " + std::to_string(line_number) + ": '" + Shown(field) +
+                    "' is not a finite number";
+            return false;
+        }
+        if (samples.size() == kMaxStimulusSamples) {
+            error = where + " holds more than " + std::to_string(kMaxStimulusSamples) + " samples";
+            return false;
+        }
+        samples.push_back(value);
+    }
+    if (std::ferror(file.get())) {
+        error = "cannot read input file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (samples.empty()) {
+        error = where + " holds no samples";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillon_host

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quillon_host {
+
+// Reading a waveform from the text files people have at hand: one number per
+// line, CSV, columns separated by blanks or tabs, with or without a header
+// line, with '#' comments, and the host's own CSV output.
+//
+// Each line is split on its own: a line that holds a comma is split at the
+// commas (blanks around a field are dropped), any other line at runs of blanks
+// and tabs.  Everything from '#' to the end of a line is a comment; a line
+// left empty is skipped.  A field in double quotes loses them.  The first
+// line with content is a header when every non-empty field on it is a name: a
+// field that starts with neither a digit, a sign nor a point and is not a
+// number ("nan" and "inf" are numbers here, so they are rejected as samples
+// rather than taken as names).  Every later line with content must hold a
+// finite number in the chosen column; the columns after it are not read.
+
+// What the reader found besides the samples.
+struct WaveFileInfo {
+    std::size_t column = 0;             // column read, 1 is the first
+    std::string column_name;            // its name in the header, or empty
+    std::vector<std::string> header;    // the header's names, empty without one
+    std::size_t first_line_fields = 0;  // fields on the first line with content
+};
+
+// True when `column` is a column number (decimal digits only); a name
+// otherwise.  An empty text is neither and means the first column.
+bool IsColumnNumber(const std::string& column);
+
+// Reads the samples of one column of the file at `path`.  `column` is a
+// number (1 is the first column), a name from the header line, or empty for
+// the first column.  Fails, with the line number where there is one, on a
+// file that cannot be read, a name that is not in the header (or a name with
+// no header), a line without the column, a field that is not a finite
+// number, more than kMaxStimulusSamples samples, and a file without samples.
+bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
+                  WaveFileInfo& info, std::string& error);
+
+}  // namespace quillon_host

@@ -1,0 +1,176 @@
+#include "host/wave_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quillon_host {
+namespace {
+
+// Writes each case's text to a file of its own in the test's temporary folder.
+class WaveFile : public testing::Test {
+  protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        // The process id keeps parallel runs of these tests off each other's files.
+        const std::string path =
+            testing::TempDir() + "host_wave_" + std::to_string(getpid()) + "_" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file != nullptr) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    }
+};
+
+TEST_F(WaveFile, ReadsTheColumnFromTheFilesPeopleHave) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string column;
+        std::vector<double> expected;
+        std::size_t expected_column;
+        std::string expected_name;
+    };
+    const std::string host_output =
+        "index,time_s,input,output,output_2\n"
+        "0,0,1,0,0\n"
+        "1,0.5,-0.5,2,0\n"
+        "2,1,0.25,-1,4\n";
+    const Case cases[] = {
+        {"plain", "1\n-0.5\n2.5e-3\n", "", {1.0, -0.5, 2.5e-3}, 1, ""},
+        {"no_final_newline", "4\n5", "", {4.0, 5.0}, 1, ""},
+        {"csv_first_column", "1,2,3\n-4,x,y\n", "", {1.0, -4.0}, 1, ""},
+        {"csv_third_column", "1,2,3\n-4,x,7\n", "3", {3.0, 7.0}, 3, ""},
+        {"blanks_and_crlf", "\n  7 \r\n\t8,\r\n\n", "", {7.0, 8.0}, 1, ""},
+        {"one_sample", "0\n", "", {0.0}, 1, ""},
+        {"blank_separated", "1 2\n3\t\t4\r\n", "2", {2.0, 4.0}, 2, ""},
+        {"csv_header_by_name", "index,value\n1,2\n3,4\n", "value", {2.0, 4.0}, 2, "value"},
+        {"csv_header_by_number", "index,value\n1,2\n3,4\n", "2", {2.0, 4.0}, 2, "value"},
+        {"header_and_comments",
+         "# scope capture\n"
+         "time  volts   # volts in V\n"
+         "0     0.5\n"
+         "   # a comment line between samples\n"
+         "\n"
+         "1e-12 -0.5    # trailing comment\n",
+         "volts",
+         {0.5, -0.5},
+         2,
+         "volts"},
+        {"quoted_header", "\"t\",\"v\"\n0,1\n1,\"2\"\n", "v", {1.0, 2.0}, 2, "v"},
+        {"header_with_empty_name", "time,,v\n0,9,1\n", "v", {1.0}, 3, "v"},
+        {"host_output_by_name", host_output, "output", {0.0, 2.0, -1.0}, 4, "output"},
+        {"host_output_second_stage", host_output, "output_2", {0.0, 0.0, 4.0}, 5, "output_2"},
+        {"host_output_by_number", host_output, "3", {1.0, -0.5, 0.25}, 3, "input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> samples;
+        WaveFileInfo info;
+        std::string error;
+        EXPECT_TRUE(ReadWaveFile(Write(c.name, c.text), c.column, samples, info, error)) << error;
+        EXPECT_EQ(samples, c.expected);
+        EXPECT_EQ(info.column, c.expected_column);
+        EXPECT_EQ(info.column_name, c.expected_name);
+    }
+}
+
+TEST_F(WaveFile, TellsHowManyColumnsTheFirstLineHas) {
+    std::vector<double> samples;
+    WaveFileInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadWaveFile(Write("fields", "# c\ntime volts\n0 1\n"), "", samples, info, error));
+    EXPECT_EQ(info.first_line_fields, 2u);
+    EXPECT_EQ(info.header, (std::vector<std::string>{"time", "volts"}));
+    ASSERT_TRUE(ReadWaveFile(Write("one_field", "1\n2 3\n"), "", samples, info, error));
+    EXPECT_EQ(info.first_line_fields, 1u);
+    EXPECT_TRUE(info.header.empty());
+}
+
+TEST_F(WaveFile, RejectsMalformedFilesWithTheirLineNumber) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string column;
+        std::string error_tail;  // after "input file '<path>' "
+    };
+    const Case cases[] = {
+        {"word", "1\n2\nabc\n", "", "line 3: 'abc' is not a finite number"},
+        // Starts like a number, so it is a mistyped sample, not a header.
+        {"trailing_text", "1.5x\n", "", "line 1: '1.5x' is not a finite number"},
+        {"two_numbers_in_a_field", "1,2 3\n", "2", "line 1: '2 3' is not a finite number"},
+        {"empty_first_column", "1\n,2\n", "", "line 2: '' is not a finite number"},
+        {"nan", "nan\n", "", "line 1: 'nan' is not a finite number"},
+        {"inf", "1\n-inf\n", "", "line 2: '-inf' is not a finite number"},
+        {"overflow", "1e999\n", "", "line 1: '1e999' is not a finite number"},
+        {"second_header", "a,b\nc,d\n", "", "line 2: 'c' is not a finite number"},
+        {"long_line", std::string(60, '7') + "z\n", "",
+         "line 1: '" + std::string(40, '7') + "...' is not a finite number"},
+        {"nul_byte", std::string("1\n2\0\n", 5), "", "line 2: not a text line"},
+        {"short_line", "1 2\n3\n", "2", "line 2: no column 2 (the line has 1)"},
+        {"no_such_name", "a,b\n1,2\n", "c", "has no column named 'c' (its columns: a, b)"},
+        {"name_without_header", "1\n2\n", "v",
+         "has no header line to find column 'v' in; give the column's number instead"},
+        {"empty", "", "", "holds no samples"},
+        {"only_blank_lines", "\n \n\t\n", "", "holds no samples"},
+        {"only_comments", "# a\n  # b\n", "", "holds no samples"},
+        {"only_header", "time,volts\n", "volts", "holds no samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        std::vector<double> samples;
+        WaveFileInfo info;
+        std::string error;
+        EXPECT_FALSE(ReadWaveFile(path, c.column, samples, info, error));
+        EXPECT_EQ(error, "input file '" + path + "' " + c.error_tail);
+    }
+}
+
+TEST_F(WaveFile, ReportsFilesThatCannotBeRead) {
+    std::vector<double> samples;
+    WaveFileInfo info;
+    std::string error;
+    const std::string missing = testing::TempDir() + "host_wave_does_not_exist";
+    EXPECT_FALSE(ReadWaveFile(missing, "", samples, info, error));
+    EXPECT_EQ(error, "cannot open input file '" + missing + "': No such file or directory");
+
+    const std::string folder = testing::TempDir();
+    EXPECT_FALSE(ReadWaveFile(folder, "", samples, info, error));
+    EXPECT_EQ(error, "cannot read input file '" + folder + "': Is a directory");
+}
+
+// The reader takes the file in chunks; lines that straddle a chunk's end
+// must come out whole.  Line k holds k, so every sample checks itself.
+TEST_F(WaveFile, ReadsLinesAcrossItsReadChunks) {
+    constexpr std::size_t kLines = 100000;  // about 590 kB: several chunks
+    std::string text;
+    for (std::size_t k = 0; k < kLines; ++k) {
+        text += std::to_string(k) + "\n";
+    }
+    std::vector<double> samples;
+    WaveFileInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadWaveFile(Write("long", text), "", samples, info, error)) << error;
+    ASSERT_EQ(samples.size(), kLines);
+    for (std::size_t k = 0; k < kLines; ++k) {
+        ASSERT_EQ(samples[k], static_cast<double>(k)) << "line " << k + 1;
+    }
+}
+
+TEST(ColumnNumber, IsDecimalDigitsOnly) {
+    EXPECT_TRUE(IsColumnNumber("1"));
+    EXPECT_TRUE(IsColumnNumber("12"));
+    EXPECT_FALSE(IsColumnNumber(""));
+    EXPECT_FALSE(IsColumnNumber("output"));
+    EXPECT_FALSE(IsColumnNumber("-1"));
+    EXPECT_FALSE(IsColumnNumber("2a"));
+}
+
+}  // namespace
+}  // namespace quillon_host
