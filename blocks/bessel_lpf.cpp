@@ -1,7 +1,12 @@
 #include "blocks/bessel_lpf.h"
 
 #include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <utility>
 
+#include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
 
 namespace QuillonModelBuilder {
@@ -10,26 +15,53 @@ namespace {
 
 bool s_IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+bool s_AllFinite(const std::vector<double>& values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 }  // namespace
 
-const char* BesselLPF::CheckParameters(bool bWarn) {
-    // Written as !(x > 0) so that a NaN fails too.
+std::string BesselLPF::CheckParameters(bool bWarn) {
+    // Written as !(x > 0) so that a NaN fails too.  +inf passes those tests
+    // and would put inf or NaN into every frequency point of the design, so
+    // it is refused right after its range test.
     if (!(Bandwidth > 0.0)) return "Bandwidth must be >0";
+    if (!std::isfinite(Bandwidth)) return ParameterText::NotFinite("Bandwidth", Bandwidth);
     if (BesselOrder < 1 || BesselOrder > 6) return "BesselOrder must be in [1,6]";
     if (!(SampleRate > 0.0)) return "SampleRate must be >0";
+    if (!std::isfinite(SampleRate)) return ParameterText::NotFinite("SampleRate", SampleRate);
     if (NumTaps < 3) return "NumTaps must be >=3";
     if (bWarn && NumTaps > 256)
         DFErrorHandler::PostWarning(this, "NumTaps is >256, simulation speed may be slow");
     if (FFTSize < 16) return "FFTSize must be >=16";
     if (FFTSize <= NumTaps) return "NumTaps must be < FFTSize";
     if (!s_IsPowerOfTwo(FFTSize)) return "FFTSize must be a power of 2";
-    return nullptr;
+    if (FFTSize > kMaxFFTSize) return ParameterText::AtMost("FFTSize", kMaxFFTSize, FFTSize);
+    return std::string();
+}
+
+std::string BesselLPF::NotFiniteTapsText() const {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os << "SampleRate " << SampleRate << " and Bandwidth " << Bandwidth
+       << " give filter taps that are not finite numbers";
+    return os.str();
 }
 
 bool BesselLPF::Setup() {
-    const char* pError = CheckParameters(true);
-    if (pError != nullptr) {
-        DFErrorHandler::PostError(this, pError);
+    std::string error = CheckParameters(true);
+    // Finite parameters can still overflow the design: the frequency of a
+    // point grows with SampleRate / Bandwidth and the polynomial with its
+    // order-th power, so a very large ratio (or a subnormal Bandwidth whose
+    // half is 0) gives inf or NaN taps for some orders.  The design is cheap
+    // next to a simulation, so it is tried here once.
+    if (error.empty() &&
+        !s_AllFinite(DesignTaps(Bandwidth, BesselOrder, NumTaps, SampleRate, FFTSize)))
+        error = NotFiniteTapsText();
+    if (!error.empty()) {
+        DFErrorHandler::PostError(this, error.c_str());
         return false;
     }
     Input.SetRate(1);
@@ -38,12 +70,17 @@ bool BesselLPF::Setup() {
 }
 
 bool BesselLPF::Initialize() {
-    const char* pError = CheckParameters(false);
-    if (pError != nullptr) {
-        DFErrorHandler::PostError(this, pError);
+    const std::string error = CheckParameters(false);
+    if (!error.empty()) {
+        DFErrorHandler::PostError(this, error.c_str());
         return false;
     }
-    m_FirTaps = DesignTaps(Bandwidth, BesselOrder, NumTaps, SampleRate, FFTSize);
+    std::vector<double> taps = DesignTaps(Bandwidth, BesselOrder, NumTaps, SampleRate, FFTSize);
+    if (!s_AllFinite(taps)) {
+        DFErrorHandler::PostError(this, NotFiniteTapsText().c_str());
+        return false;
+    }
+    m_FirTaps = std::move(taps);
     m_History.resize(static_cast<size_t>(NumTaps), 0.0);
     m_iHistoryIndex = 0;
     return true;

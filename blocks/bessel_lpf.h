@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "kernel/circular_buffer.h"
@@ -38,13 +39,22 @@ class BesselLPF : public DFModel {
     std::vector<double> m_History;  // last NumTaps inputs, used as a ring
     int m_iHistoryIndex = 0;        // position of the newest sample in m_History
 
+    // Largest FFTSize accepted: the design holds two arrays of FFTSize
+    // complex points (32 MiB at this size) and indexes the transform with
+    // int.
+    static constexpr int kMaxFFTSize = 1 << 20;
+
     // Checks the parameters in a fixed order and stops at the first failure
-    // (one PostError line, false).  NumTaps above 256 only warns.  An FFTSize
-    // that is no power of two is rejected last: the transform cannot take it.
+    // (one PostError line, false).  NumTaps above 256 only warns.  A Bandwidth
+    // or SampleRate of +inf fails right after its range test.  An FFTSize
+    // that is no power of two or above kMaxFFTSize is rejected last: the
+    // transform cannot take it.  Parameters that pass are then designed once,
+    // and taps that are not all finite fail with a line naming SampleRate and
+    // Bandwidth.
     bool Setup() override;
     // Designs the taps and sizes the history (kept items stay, new ones are
-    // 0).  Parameters that Setup would reject fail here with Setup's message
-    // instead of designing out of bounds.
+    // 0).  Parameters that Setup would reject, or a design that is not
+    // finite, fail here with Setup's message and leave the taps as they were.
     bool Initialize() override;
     bool Run() override;
     bool Finalize() override;
@@ -73,9 +83,10 @@ class BesselLPF : public DFModel {
                                           double dSampleRate, int iFFTSize);
 
   private:
-    // First failing parameter check's message, or null; posts the NumTaps
+    // First failing parameter check's message, or empty; posts the NumTaps
     // speed warning when bWarn is set.
-    const char* CheckParameters(bool bWarn);
+    std::string CheckParameters(bool bWarn);
+    std::string NotFiniteTapsText() const;
 };
 
 }  // namespace QuillonModelBuilder

@@ -1,7 +1,11 @@
 #include "blocks/blind_ffe.h"
 
 #include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
 
+#include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
 
 namespace QuillonModelBuilder {
@@ -21,6 +25,27 @@ bool BlindFFE::Initialize() {
     if (iNumTaps == 0) {  // an empty line would have no slot for the input
         DFErrorHandler::PostError(this, "Coefficients must hold at least one weight.");
         return false;
+    }
+    // The line is SamplesPerBit × weights long and zero-filled here: an
+    // enormous spacing would allocate and touch gigabytes.  Tested by
+    // division so the product cannot overflow.
+    if (static_cast<size_t>(SamplesPerBit) > kMaxDelayLineLength / iNumTaps) {
+        std::ostringstream os;
+        os.imbue(std::locale::classic());
+        os << "SamplesPerBit " << SamplesPerBit << " with " << iNumTaps
+           << " weights makes a delay line longer than " << kMaxDelayLineLength << " samples";
+        DFErrorHandler::PostError(this, os.str().c_str());
+        return false;
+    }
+    // One weight of inf or NaN makes every output inf or NaN.
+    const double* pWeights = Coefficients.GetBuffer();
+    for (size_t k = 0; k < iNumTaps; ++k) {
+        if (!std::isfinite(pWeights[k])) {
+            DFErrorHandler::PostError(
+                this,
+                ParameterText::NotFinite("Every weight of Coefficients", pWeights[k]).c_str());
+            return false;
+        }
     }
     // Unroll the ring so that slot j holds item j, then resize: the items
     // that still fit keep their age, new ones are 0.

@@ -29,11 +29,15 @@ class BlindFFE : public DFModel {
     std::vector<double> m_DelayLine;
     size_t m_iDelayLineLength = 0;
 
+    // Longest delay line accepted (32 MiB of samples).
+    static constexpr size_t kMaxDelayLineLength = size_t{1} << 22;
+
     BlindFFE();
 
     // Sizes the line to SamplesPerBit × the number of weights.  A second call
     // keeps the samples that still fit (item j stays the sample j firings old)
-    // and adds zeros.  Fails for a spacing below 1 or no weights.
+    // and adds zeros.  Fails for a spacing below 1, no weights, a line longer
+    // than kMaxDelayLineLength or a weight that is inf or NaN.
     bool Initialize() override;
     bool Run() override;
     bool Finalize() override;

@@ -2,9 +2,19 @@
 
 #include <cmath>
 
+#include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
 
 namespace QuillonModelBuilder {
+
+namespace {
+
+// Sample times are n × SampleInterval for a 64-bit sample count n, and the
+// block takes differences of two of them: with the interval at most this, no
+// time can overflow even after 2^64 samples.
+constexpr double kMaxSampleInterval = 1e280;
+
+}  // namespace
 
 bool JitterGenerator::Setup() {
     if (SamplesPerBit < 4) {
@@ -16,19 +26,43 @@ bool JitterGenerator::Setup() {
         DFErrorHandler::PostError(this, "SampleInterval must be a positive number.");
         return false;
     }
+    // +inf passes here on purpose: a receiver's SampleRate of 0 hands this
+    // block an infinite interval, and that model reports the rate through its
+    // output filter's line alone.  Initialize refuses it, so no run can start.
+    if (std::isfinite(SampleInterval) && SampleInterval > kMaxSampleInterval) {
+        DFErrorHandler::PostError(
+            this,
+            ParameterText::AtMost("SampleInterval", kMaxSampleInterval, SampleInterval).c_str());
+        return false;
+    }
     if (Latency < 0 || Latency > SamplesPerBit / 2) {
         DFErrorHandler::PostError(this,
                                   "Latency must be lager than or equal to 0 and smaller than or "
                                   "equal to SamplesPerBit / 2.");
         return false;
     }
+    if (Latency > kMaxLatency) {
+        DFErrorHandler::PostError(this,
+                                  ParameterText::AtMost("Latency", kMaxLatency, Latency).c_str());
+        return false;
+    }
     m_iWindowLength = 2 * Latency + 1;
+    // Written as !(x >= 0) so that a NaN fails too.  +inf passes those tests
+    // and makes the drawn values inf or NaN, so it fails right after.
     if (!(RJ >= 0.0)) {
         DFErrorHandler::PostError(this, "RJ must be larger than or equal to 0.");
         return false;
     }
+    if (!std::isfinite(RJ)) {
+        DFErrorHandler::PostError(this, ParameterText::NotFinite("RJ", RJ).c_str());
+        return false;
+    }
     if (!(DJ >= 0.0)) {
         DFErrorHandler::PostError(this, "DJ must be larger than or equal to 0.");
+        return false;
+    }
+    if (!std::isfinite(DJ)) {
+        DFErrorHandler::PostError(this, ParameterText::NotFinite("DJ", DJ).c_str());
         return false;
     }
     return true;
@@ -36,8 +70,22 @@ bool JitterGenerator::Setup() {
 
 bool JitterGenerator::Initialize() {
     // Guards the window arithmetic below (modulo SamplesPerBit, window
-    // positions derived from Latency) against a block Setup never accepted.
-    if (SamplesPerBit < 1 || Latency < 0 || m_iWindowLength != 2 * Latency + 1) {
+    // positions derived from Latency) and the window allocation against a
+    // block Setup never accepted.
+    if (SamplesPerBit < 1 || Latency < 0 || Latency > kMaxLatency ||
+        m_iWindowLength != 2 * Latency + 1) {
+        DFErrorHandler::PostError(this, "Setup must succeed before Initialize.");
+        return false;
+    }
+    // The one unusable interval Setup lets through (+inf, see Setup) would
+    // make every sample time inf or NaN; it is named here.  One changed
+    // after Setup fails like any other parameter Setup never accepted.
+    if (!std::isfinite(SampleInterval)) {
+        DFErrorHandler::PostError(
+            this, ParameterText::NotFinite("SampleInterval", SampleInterval).c_str());
+        return false;
+    }
+    if (!(SampleInterval > 0.0) || SampleInterval > kMaxSampleInterval) {
         DFErrorHandler::PostError(this, "Setup must succeed before Initialize.");
         return false;
     }
@@ -126,7 +174,9 @@ bool JitterGenerator::Run() {
     const int h = L / 2;
     double g = 1.0;
     if (h <= d && d <= S - h) {
-        const double q = static_cast<double>(d - h) / static_cast<double>(S - 2 * h + 1);
+        // S − 2h + 1 in double: with h = 0 and S = INT_MAX the int sum would
+        // overflow.  Every term is an exact integer, so the value is the same.
+        const double q = static_cast<double>(d - h) / (static_cast<double>(S - 2 * h) + 1.0);
         g = std::fabs(1.0 + std::cos(q * 2.0 * 3.141592653589793)) * 0.5;
     }
 

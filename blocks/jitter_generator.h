@@ -55,12 +55,20 @@ class JitterGenerator : public DFModel {
     int m_iBitPhase = 0;     // samples since the last sign change, modulo SamplesPerBit
     double m_dJitter = 0.0;  // seconds, the value in force
 
+    // Largest Latency accepted: the four windows hold 2·Latency + 1 items of
+    // 28 bytes together, about 59 MB at this limit.
+    static constexpr int kMaxLatency = 1 << 20;
+
     // Tests the parameters in a fixed order and stops at the first failure
     // (one PostError line, false); sets m_iWindowLength once Latency passed.
+    // Beyond the range tests it refuses a finite SampleInterval above 1e280
+    // (sample times would overflow), a Latency above kMaxLatency, and RJ or
+    // DJ of +inf; a SampleInterval of +inf passes and Initialize refuses it.
     // Leaves the port rates alone.
     bool Setup() override;
     // Recreates the generators and refills the windows and counters.  A
-    // window length that Setup did not derive from the current Latency fails.
+    // window length that Setup did not derive from the current Latency, or
+    // a SampleInterval that is not finite, fails.
     bool Initialize() override;
     bool Run() override;
     // Deletes the generators; the windows stay until destruction.

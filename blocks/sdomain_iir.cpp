@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 
+#include "blocks/parameter_text.h"
 #include "blocks/sdomain_design.h"
 #include "kernel/df_error_handler.h"
 
@@ -27,6 +28,12 @@ SDomainIIR::~SDomainIIR() { delete[] m_Taps; }
 bool SDomainIIR::Initialize() {
     if (!(SampleRate > 0.0)) {
         DFErrorHandler::PostError(this, "SampleRate must be positive.");
+        return false;
+    }
+    // +inf passes the test above and makes T = 0, so m and l are inf; named
+    // here rather than left to the design check below.
+    if (!std::isfinite(SampleRate)) {
+        DFErrorHandler::PostError(this, ParameterText::NotFinite("SampleRate", SampleRate).c_str());
         return false;
     }
 

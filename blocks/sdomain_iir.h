@@ -27,7 +27,10 @@ class SDomainIIR : public BiquadCascade {
     ~SDomainIIR() override;
 
     // Designs a new tap array from the parameters below (which it never
-    // changes) and initialises the cascade.  False after a posted error;
+    // changes) and initialises the cascade.  False after a posted error: a
+    // SampleRate not above 0, a SampleRate of +inf, or a design whose
+    // coefficients are not all finite (a gain, pole or zero that is inf or
+    // NaN, a root at 2*SampleRate, a huge SampleRate);
     // taps and state are then left as they were, unless the cascade's own
     // output-count check fails.
     bool Initialize() override;
