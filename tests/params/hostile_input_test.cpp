@@ -30,12 +30,19 @@ namespace {
 constexpr double kCaseBudgetSeconds = 10.0;
 // Valgrind runs the same code some 20 to 50 times slower.
 constexpr double kValgrindSlowdown = 50.0;
+// The sanitizer builds run several times slower, and CI runs them with every
+// core busy; a quadratic path still takes far longer than this allows.
+constexpr double kSanitizerSlowdown = 10.0;
 
 double CaseBudgetSeconds() {
 #ifdef RUNNING_ON_VALGRIND
     if (RUNNING_ON_VALGRIND) return kCaseBudgetSeconds * kValgrindSlowdown;
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return kCaseBudgetSeconds * kSanitizerSlowdown;
+#else
     return kCaseBudgetSeconds;
+#endif
 }
 
 constexpr int kDeep = 100000;
