@@ -5,9 +5,12 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/single_item_ports.h"
 
 namespace {
 
@@ -264,6 +267,89 @@ TEST(BesselPolynomial, OrdersOutsideOneToSixEvaluateOrderSix) {
 
 // --- Tap design ---------------------------------------------------------
 
+// Normalised -3 dB frequency of each order, as the design uses it (order 3
+// is 1.765, not the textbook 1.756).
+const double kCutoffOmega[] = {0, 1.0, 1.361, 1.765, 2.114, 2.427, 2.703};
+
+// The tap design worked out here without the block: the response
+// θn(0)/θn(iω) from the polynomial's coefficients, sampled on the
+// FFTSize-point grid (Bandwidth / 2 falls on ω0, the Nyquist bin is zero,
+// negative frequencies fill the upper half), and a direct inverse DFT
+// evaluated at the tap times only, tap NumTaps / 2 being time 0.
+std::vector<double> IndependentTaps(const BesselParams& p) {
+    const int n = p.fft_size;
+    const cx dc = HornerBessel(p.order, 0.0);
+    std::vector<cx> spectrum(static_cast<size_t>(n), 0.0);
+    for (int j = 0; j < n; ++j) {
+        if (j == n / 2) continue;
+        const double f_hz = static_cast<double>(j < n / 2 ? j : j - n) * p.sample_rate_hz / n;
+        const double w = f_hz / (p.bandwidth_hz / 2.0) * kCutoffOmega[p.order];
+        spectrum[j] = dc / HornerBessel(p.order, cx(0.0, w));
+    }
+    std::vector<double> taps(static_cast<size_t>(p.num_taps));
+    for (int k = 0; k < p.num_taps; ++k) {
+        const int t = k - p.num_taps / 2;
+        cx sum = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const int phase = ((j * t) % n + n) % n;  // exact: e^(2πi·jt/n) has period n
+            sum += spectrum[j] * std::polar(1.0, 2.0 * kPi * phase / n);
+        }
+        taps[k] = sum.real() / n;
+    }
+    return taps;
+}
+
+// The block's FFT (15-digit 2π, twiddle recurrence, butterfly order) against
+// a direct sum with the full-precision constant: a few ulps of taps below
+// 0.3 (under 2e-16 seen), while a wrong grid or cut-off moves taps by 1e-4.
+constexpr double kDesignTol = 1e-14;
+
+struct DesignCase {
+    const char* name;
+    BesselParams params;
+};
+
+const DesignCase kDesignCases[] = {
+    {"receiver", kReceiver},
+    {"transmitter", {9.2067e9, 1, 64, 5e11, 128}},
+    {"order_1", {1e11, 1, 64, 1e12, 128}},
+    {"order_2", {1e11, 2, 64, 1e12, 128}},
+    {"order_3", {1e11, 3, 64, 1e12, 128}},
+    {"order_5", {1e11, 5, 64, 1e12, 128}},
+    {"order_6", {1e11, 6, 64, 1e12, 128}},
+    {"odd_tap_count", {1e11, 4, 65, 1e12, 128}},
+    {"fewest_taps", {1e11, 4, 3, 1e12, 16}},
+    {"long_filter", {2.5e10, 2, 300, 1e12, 512}},
+};
+
+void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.name; }
+
+class BesselDesignTable : public testing::TestWithParam<DesignCase> {};
+
+TEST_P(BesselDesignTable, InitializeMatchesTheIndependentDesign) {
+    const BesselParams& p = GetParam().params;
+    BesselLPF block;
+    Configure(block, p);
+    testing::internal::CaptureStderr();  // the long filter warns
+    ASSERT_TRUE(block.Setup());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(block.Initialize());
+    const std::vector<double> expected = IndependentTaps(p);
+    const std::vector<double> designed =
+        BesselLPF::DesignTaps(p.bandwidth_hz, p.order, p.num_taps, p.sample_rate_hz, p.fft_size);
+    ASSERT_EQ(block.m_FirTaps.size(), expected.size());
+    ASSERT_EQ(designed.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_NEAR(block.m_FirTaps[k], expected[k], kDesignTol) << "tap " << k;
+        EXPECT_NEAR(designed[k], expected[k], kDesignTol) << "tap " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BesselDesignTable, testing::ValuesIn(kDesignCases),
+                         [](const testing::TestParamInfo<DesignCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 double Sum(const std::vector<double>& v) {
     double s = 0.0;
     for (double x : v) s += x;
@@ -271,7 +357,8 @@ double Sum(const std::vector<double>& v) {
 }
 
 TEST(BesselDesign, TapSumsOfTheModelFilters) {
-    // The Part quotes both sums to the digits checked here.
+    // The tap sums of the transmitters' and the receivers' filters, known to
+    // the digits checked here.
     const std::vector<double> tx = BesselLPF::DesignTaps(9.2067e9, 1, 64, 5e11, 128);
     const std::vector<double> rx = BesselLPF::DesignTaps(1e11, 4, 64, 1e12, 128);
     ASSERT_EQ(tx.size(), 64u);
@@ -320,11 +407,10 @@ TEST_P(BesselResponseTest, BehavesLikeABesselLowPassOfTheOrder) {
     // The reverse Bessel polynomial θn(0)/θn(s) has unit group delay at DC in
     // normalised time; with ω = f / (bw/2) · ω0 that is ω0 / (π·bw) seconds,
     // on top of the 32 samples by which tap 32 is time 0.
-    const double w0_table[] = {0, 1.0, 1.361, 1.765, 2.114, 2.427, 2.703};
     double moment = 0.0;
     for (size_t k = 0; k < taps.size(); ++k) moment += static_cast<double>(k) * taps[k];
     const double delay_samples = moment / Sum(taps) - 32.0;
-    EXPECT_NEAR(delay_samples, w0_table[order] * fs / (kPi * bw), kDelayTolSamples);
+    EXPECT_NEAR(delay_samples, kCutoffOmega[order] * fs / (kPi * bw), kDelayTolSamples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, BesselResponseTest, testing::Range(1, 7));
@@ -335,27 +421,31 @@ class BesselRunTest : public testing::Test {
   protected:
     void SetUp() override {
         Configure(block, kReceiver);
-        block.Input.SetBuffer(&in, 1, 1, 0);
-        block.Output.SetBuffer(&out, 1, 1, 0);
         ASSERT_TRUE(block.Setup());
         ASSERT_TRUE(block.Initialize());
     }
-    double Step(double x) {
-        in = x;
-        EXPECT_TRUE(block.Run());
-        return out;
-    }
+    double Step(double x) { return ports.Step(x); }
     BesselLPF block;
-    double in = 0.0;
-    double out = 0.0;
+    quillon_test::SingleItemPorts<BesselLPF> ports{block, block.Input, block.Output};
 };
 
-TEST_F(BesselRunTest, ImpulseReturnsTheTaps) {
-    const std::vector<double> taps = block.m_FirTaps;
+TEST_F(BesselRunTest, ImpulseResponseIsTheDesignedFilter) {
+    const std::vector<double> taps = IndependentTaps(kReceiver);
     ASSERT_EQ(taps.size(), 64u);
-    EXPECT_EQ(Step(1.0), taps[0]);
-    for (size_t k = 1; k < taps.size(); ++k) EXPECT_EQ(Step(0.0), taps[k]) << k;
+    EXPECT_NEAR(Step(1.0), taps[0], kDesignTol);
+    for (size_t k = 1; k < taps.size(); ++k) EXPECT_NEAR(Step(0.0), taps[k], kDesignTol) << k;
     for (int k = 0; k < 10; ++k) EXPECT_EQ(Step(0.0), 0.0);
+}
+
+// A deliberate bit-exact re-computation of Run: y[n] = Σ taps[k]·x[n − k]
+// summed from k = 0 up, the block's order, so any slip in the ring indexing
+// shows as a changed bit.  It convolves with the block's own m_FirTaps,
+// which BesselDesignTable checks against the independent design.
+double BitExactConvolution(const std::vector<double>& taps, const std::vector<double>& x,
+                           size_t n) {
+    double y = 0.0;
+    for (size_t k = 0; k < taps.size(); ++k) y = y + taps[k] * (k <= n ? x[n - k] : 0.0);
+    return y;
 }
 
 TEST_F(BesselRunTest, MatchesDirectConvolutionBitExactly) {
@@ -363,13 +453,8 @@ TEST_F(BesselRunTest, MatchesDirectConvolutionBitExactly) {
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     std::vector<double> x(300);
     for (double& v : x) v = dist(rng);
-    const std::vector<double>& taps = block.m_FirTaps;
-    for (size_t n = 0; n < x.size(); ++n) {
-        double expected = 0.0;
-        for (size_t k = 0; k < taps.size(); ++k)
-            expected = expected + taps[k] * (k <= n ? x[n - k] : 0.0);
-        ASSERT_EQ(Step(x[n]), expected) << n;
-    }
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_EQ(Step(x[n]), BitExactConvolution(block.m_FirTaps, x, n)) << n;
 }
 
 TEST_F(BesselRunTest, SecondInitializeKeepsHistoryAndRestartsTheRing) {
@@ -389,12 +474,8 @@ TEST_F(BesselRunTest, SecondInitializeKeepsHistoryAndRestartsTheRing) {
 
 TEST(BesselRunUninitialised, OutputsZeroWithoutTaps) {
     BesselLPF block;
-    double in = 5.0;
-    double out = 1.0;
-    block.Input.SetBuffer(&in, 1, 1, 0);
-    block.Output.SetBuffer(&out, 1, 1, 0);
-    EXPECT_TRUE(block.Run());
-    EXPECT_EQ(out, 0.0);
+    quillon_test::SingleItemPorts<BesselLPF> ports(block, block.Input, block.Output, 1.0);
+    EXPECT_EQ(ports.Step(5.0), 0.0);
 }
 
 }  // namespace

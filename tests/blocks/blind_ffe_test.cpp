@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/single_item_ports.h"
+
 namespace {
 
 using QuillonModelBuilder::BlindFFE;
@@ -16,9 +18,12 @@ void SetWeights(BlindFFE& block, const std::vector<double>& weights) {
     block.Coefficients.CopyFrom(weights.data(), weights.size());
 }
 
-// y[n] = Σ_k w[k]·x[n − k·spacing], increasing k, x = 0 before the start.
-double Reference(const std::vector<double>& x, size_t n, const std::vector<double>& w,
-                 int spacing) {
+// y[n] = Σ_k w[k]·x[n − k·spacing], x = 0 before the start: the plain sum,
+// written here from the weights and spacing alone.  It deliberately adds the
+// products in the block's order (increasing k, left to right), so the block
+// must match it bit for bit.
+double BitExactDirectSum(const std::vector<double>& x, size_t n, const std::vector<double>& w,
+                         int spacing) {
     double sum = 0.0;
     for (size_t k = 0; k < w.size(); ++k) {
         const size_t back = k * static_cast<size_t>(spacing);
@@ -37,18 +42,9 @@ std::vector<double> RandomSignal(size_t count, unsigned seed) {
 
 class BlindFFETest : public testing::Test {
   protected:
-    void SetUp() override {
-        block.input.SetBuffer(&in, 1, 1, 0);
-        block.output.SetBuffer(&out, 1, 1, 0);
-    }
-    double Step(double x) {
-        in = x;
-        EXPECT_TRUE(block.Run());
-        return out;
-    }
+    double Step(double x) { return ports.Step(x); }
     BlindFFE block;
-    double in = 0.0;
-    double out = 0.0;
+    quillon_test::SingleItemPorts<BlindFFE> ports{block, block.input, block.output};
 };
 
 TEST_F(BlindFFETest, DefaultsPassTheInputThrough) {
@@ -84,7 +80,8 @@ TEST_F(BlindFFETest, MatchesDirectSumBitExactly) {
     block.SamplesPerBit = 69;
     ASSERT_TRUE(block.Initialize());
     const std::vector<double> x = RandomSignal(1000, 2);
-    for (size_t n = 0; n < x.size(); ++n) ASSERT_EQ(Step(x[n]), Reference(x, n, w, 69)) << n;
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_EQ(Step(x[n]), BitExactDirectSum(x, n, w, 69)) << n;
 }
 
 TEST_F(BlindFFETest, SecondInitializeKeepsTheSamplesThatFit) {
@@ -100,7 +97,7 @@ TEST_F(BlindFFETest, SecondInitializeKeepsTheSamplesThatFit) {
     block.SamplesPerBit = 2;
     ASSERT_TRUE(block.Initialize());
     EXPECT_EQ(block.m_iDelayLineLength, 6u);
-    for (; n < 30; ++n) ASSERT_EQ(Step(x[n]), Reference(x, n, w, 2)) << n;
+    for (; n < 30; ++n) ASSERT_EQ(Step(x[n]), BitExactDirectSum(x, n, w, 2)) << n;
 
     // Longer line (24): the 6 samples held survive, older ones read as 0.
     block.SamplesPerBit = 8;
@@ -108,7 +105,7 @@ TEST_F(BlindFFETest, SecondInitializeKeepsTheSamplesThatFit) {
     EXPECT_EQ(block.m_iDelayLineLength, 24u);
     std::vector<double> held = x;
     for (size_t k = 0; k < 30 - 6; ++k) held[k] = 0.0;
-    for (; n < x.size(); ++n) ASSERT_EQ(Step(x[n]), Reference(held, n, w, 8)) << n;
+    for (; n < x.size(); ++n) ASSERT_EQ(Step(x[n]), BitExactDirectSum(held, n, w, 8)) << n;
 }
 
 TEST_F(BlindFFETest, FinalizeKeepsTheLine) {
@@ -154,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BlindFFEBadConfigTest, testing::ValuesIn(kBadCon
                              return std::string(info.param.name);
                          });
 
-TEST_F(BlindFFETest, RunBeforeInitializeOutputsZero) { EXPECT_EQ(Step(3.0), 0.0); }
+TEST_F(BlindFFETest, RunBeforeInitializeOutputsZero) {
+    ports.out = -9.5;  // the firing must overwrite it
+    EXPECT_EQ(Step(3.0), 0.0);
+}
 
 TEST_F(BlindFFETest, WeightsAddedAfterInitializeAreIgnored) {
     SetWeights(block, {1.0, 1.0});
@@ -163,7 +163,7 @@ TEST_F(BlindFFETest, WeightsAddedAfterInitializeAreIgnored) {
     SetWeights(block, {1.0, 1.0, 1.0, 1.0});  // would reach past the line of 4
     const std::vector<double> x = RandomSignal(20, 4);
     for (size_t n = 0; n < x.size(); ++n)
-        ASSERT_EQ(Step(x[n]), Reference(x, n, {1.0, 1.0}, 2)) << n;
+        ASSERT_EQ(Step(x[n]), BitExactDirectSum(x, n, {1.0, 1.0}, 2)) << n;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/single_item_ports.h"
+
 namespace {
 
 using QuillonModelBuilder::CNormal;
@@ -31,25 +33,14 @@ void Configure(JitterGenerator& block, const JitterParams& p) {
     block.DJ = p.dj_s;
 }
 
-// A block wired to two single items, driven one sample at a time.
+// A configured block wired to two single items, driven one sample at a time.
 class Harness {
   public:
-    explicit Harness(const JitterParams& p) {
-        Configure(block, p);
-        block.Input.SetBuffer(&in_, 1, 1, 0);
-        block.Output.SetBuffer(&out_, 1, 1, 0);
-    }
+    explicit Harness(const JitterParams& p) { Configure(block, p); }
     bool Start() { return block.Setup() && block.Initialize(); }
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(block.Run());
-        return out_;
-    }
+    double Step(double x) { return ports.Step(x); }
     JitterGenerator block;
-
-  private:
-    double in_ = 0.0;
-    double out_ = 0.0;
+    quillon_test::SingleItemPorts<JitterGenerator> ports{block, block.Input, block.Output};
 };
 
 // NRZ bits of `samples_per_bit` samples with a little noise, so the sign
@@ -171,6 +162,18 @@ TEST(JitterInitialize, FillsTheWindowsAndFinalizeDropsTheGenerators) {
     EXPECT_EQ(h.block.m_pNormal, nullptr);
     EXPECT_EQ(h.block.m_pUniform, nullptr);
     EXPECT_EQ(h.block.m_SampleWindow.size(), 5u);
+
+    // Firings after Finalize go on without drawing: the jitter in force stays,
+    // where a block that was not finalised draws a new one at mid-bit.
+    Harness live({16, 1e-12, 2, 1e-12, 1e-12});
+    ASSERT_TRUE(live.Start());
+    const double jitter = h.block.m_dJitter;
+    for (int n = 0; n < 40; ++n) {  // past two mid-bit phases
+        h.Step(1.0);
+        live.Step(1.0);
+    }
+    EXPECT_EQ(h.block.m_dJitter, jitter);
+    EXPECT_NE(live.block.m_dJitter, jitter);
 }
 
 // --- Delay without jitter -----------------------------------------------
@@ -317,12 +320,14 @@ INSTANTIATE_TEST_SUITE_P(Table, JitterClampTest, testing::ValuesIn(kClampCases),
 
 // --- Against the algorithm as written -----------------------------------
 
-// The block's algorithm with four plain arrays shifted down by one item per
-// sample, oldest at item 0.  The block keeps rings instead; the numbers must
-// be the same to the last bit.
-class ShiftingReference {
+// A deliberate bit-exact re-computation: the block's algorithm with four
+// plain arrays shifted down by one item per sample, oldest at item 0, and the
+// same operations in the same order.  The block keeps rings instead, and it
+// is the ring indexing this catches; the numbers must be the same to the last
+// bit.  The draws and their clamp are checked on their own above.
+class BitExactShiftingReference {
   public:
-    explicit ShiftingReference(const JitterParams& p)
+    explicit BitExactShiftingReference(const JitterParams& p)
         : S(p.samples_per_bit),
           L(p.latency),
           W(2 * p.latency + 1),
@@ -419,7 +424,7 @@ TEST_P(JitterReferenceTest, MatchesShiftingWindowsBitExactly) {
     const JitterParams& p = GetParam();
     Harness h(p);
     ASSERT_TRUE(h.Start());
-    ShiftingReference ref(p);
+    BitExactShiftingReference ref(p);
     const std::vector<double> x = NrzSignal(3000, p.samples_per_bit, 8);
     bool moved = false;  // the jitter must actually shift some output
     for (size_t n = 0; n < x.size(); ++n) {
@@ -452,6 +457,7 @@ TEST(JitterRepeatability, IdenticalBlocksAndReinitializeRepeatTheOutput) {
 TEST(JitterRun, UninitialisedBlockOutputsZero) {
     Harness h({16, 1e-12, 8, 0, 0});
     ASSERT_TRUE(h.block.Setup());
+    h.ports.out = -9.5;  // the firing must overwrite it
     EXPECT_EQ(h.Step(1.0), 0.0);
 }
 

@@ -13,23 +13,12 @@ namespace {
 using QuillonModelBuilder::Matrix;
 using Shape = std::vector<size_t>;
 
-TEST(MatrixTest, DefaultIsEmptyTwoDimensionalWithoutStorage) {
-    Matrix<double> m;
-    EXPECT_EQ(m.NumDimensions(), 2u);
-    EXPECT_EQ(m.Dimension(0), 0u);
-    EXPECT_EQ(m.Dimension(1), 0u);
-    EXPECT_EQ(m.Stride(0), 0u);
-    EXPECT_EQ(m.Stride(1), 0u);
-    EXPECT_EQ(m.NumElements(), 0u);
-    EXPECT_EQ(m.MaxElements(), 0u);
-    EXPECT_EQ(m.GetBuffer(), nullptr);
-}
-
-// A sequence of resizes; before every resize but the last, the elements in
-// use are filled with markers 10, 11, ... so that what survives a shrink can
-// be seen.  After the last resize the source (if any) is loaded with
-// CopyFrom, then the shape and the first expected.storage.size() elements of
-// the storage are checked.
+// A sequence of resizes (none: the matrix as constructed); before every
+// resize but the last, the elements in use are filled with markers 10, 11,
+// ... so that what survives a shrink can be seen.  After the last resize the
+// source (if any) is loaded with CopyFrom, then the shape and the first
+// expected.storage.size() elements of the storage are checked.  A matrix of
+// capacity 0 holds no storage at all.
 struct ResizeCase {
     const char* name;
     std::vector<Shape> shapes;
@@ -43,6 +32,7 @@ struct ResizeCase {
 };
 
 const ResizeCase kResizeCases[] = {
+    {"default_is_empty_2d_without_storage", {}, false, {}, {0, 0}, {0, 0}, 0, 0, {}},
     {"row_of_three", {{1, 3}}, false, {}, {1, 3}, {1, 1}, 3, 3, {}},
     {"shrink_keeps_capacity_and_values",
      {{1, 3}, {1, 1}},
@@ -102,7 +92,9 @@ TEST_P(MatrixResize, ShapeCapacityAndStorage) {
     }
     const size_t capacity_before = m.MaxElements();
     const double* storage_before = m.GetBuffer();
-    m.ResizeMultidimensional(c.shapes.back().size(), c.shapes.back().data());
+    if (!c.shapes.empty()) {
+        m.ResizeMultidimensional(c.shapes.back().size(), c.shapes.back().data());
+    }
     if (c.copy) m.CopyFrom(c.source.empty() ? nullptr : c.source.data(), c.source.size());
 
     ASSERT_EQ(m.NumDimensions(), c.dims.size());
@@ -114,6 +106,9 @@ TEST_P(MatrixResize, ShapeCapacityAndStorage) {
     EXPECT_EQ(m.MaxElements(), c.capacity);
     if (c.capacity == capacity_before) {
         EXPECT_EQ(m.GetBuffer(), storage_before);
+    }
+    if (c.capacity == 0) {
+        EXPECT_EQ(m.GetBuffer(), nullptr);
     }
     for (size_t e = 0; e < c.storage.size(); ++e)
         EXPECT_EQ(m.GetBuffer()[e], c.storage[e]) << "element " << e;

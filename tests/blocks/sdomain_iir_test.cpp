@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/blocks/count_allocations.h"
+#include "tests/single_item_ports.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ struct Roots {
 // item, and the tap array it designed within the test's reach.
 class Stage : public SDomainIIR {
   public:
-    Stage() {
-        m_dInput.SetBuffer(&in_, 1, 1, 0);
-        m_dOutput[0].SetBuffer(&out_, 1, 1, 0);
-    }
-
     void Set(double sample_rate, double gain, const Roots& r) {
         SampleRate = sample_rate;
         m_dGain = gain;
@@ -65,11 +61,7 @@ class Stage : public SDomainIIR {
     }
     const double* TapArray() const { return m_Taps; }
 
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(Run());
-        return out_;
-    }
+    double Step(double x) { return ports_.Step(x); }
     std::vector<double> Filter(const std::vector<double>& input) {
         std::vector<double> y;
         for (double x : input) y.push_back(Step(x));
@@ -88,8 +80,7 @@ class Stage : public SDomainIIR {
         for (size_t i = 0; i < v.size(); ++i) m.GetBuffer()[i] = v[i];
     }
 
-    double in_ = 0.0;
-    double out_ = 0.0;
+    quillon_test::SingleItemPorts<Stage> ports_{*this, m_dInput, m_dOutput[0]};
 };
 
 // ---- Independent route: the bilinear image of each factor, expanded -----

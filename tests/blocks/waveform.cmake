@@ -9,8 +9,8 @@ target_link_libraries(bessel_lpf_test PRIVATE quillon_bessel quillon_kernel)
 quillon_test(jitter_generator_test jitter_generator_test.cpp)
 target_link_libraries(jitter_generator_test PRIVATE quillon_jitter quillon_kernel)
 
-# Replaces the global operator new/delete to count allocations made while
-# the blocks run; kept apart so no other test runs with that replacement.
-quillon_test(waveform_alloc_test waveform_alloc_test.cpp)
+# Runs with the counting global operator new/delete of count_allocations.cpp,
+# kept apart so the other waveform tests run with the ordinary ones.
+quillon_test(waveform_alloc_test waveform_alloc_test.cpp count_allocations.cpp)
 target_link_libraries(waveform_alloc_test
     PRIVATE quillon_ffe quillon_bessel quillon_jitter quillon_matrix quillon_kernel)

@@ -1,35 +1,17 @@
 // Per-sample Run of the waveform blocks must not allocate.  This executable
-// replaces the global allocation functions with counting ones; the count is
-// armed only around the Run loops, so gtest's own allocations do not matter.
+// links the counting allocation functions of count_allocations.cpp; the
+// count is read just before and after the Run loops, which call nothing of
+// gtest, so gtest's own allocations do not matter.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "blocks/bessel_lpf.h"
 #include "blocks/blind_ffe.h"
 #include "blocks/jitter_generator.h"
-
-namespace {
-bool g_bCounting = false;
-size_t g_iAllocations = 0;
-
-void* CountedAlloc(std::size_t size) {
-    if (g_bCounting) ++g_iAllocations;
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/blocks/count_allocations.h"
+#include "tests/single_item_ports.h"
 
 namespace {
 
@@ -39,29 +21,26 @@ using namespace QuillonModelBuilder;
 // number of allocations made inside the loop.
 template <class Block, class Port>
 size_t AllocationsDuringRun(Block& block, Port& in_port, Port& out_port, int count) {
-    double in = 0.0;
-    double out = 0.0;
-    in_port.SetBuffer(&in, 1, 1, 0);
-    out_port.SetBuffer(&out, 1, 1, 0);
-    g_iAllocations = 0;
-    g_bCounting = true;
+    quillon_test::SingleItemPorts<Block> ports(block, in_port, out_port);
     bool ok = true;
-    for (int n = 0; n < count; ++n) {
-        in = (n / 7) % 2 == 0 ? 1.0 : -1.0;
-        ok = block.Run() && ok;
-    }
-    g_bCounting = false;
+    const size_t before = AllocationCount();
+    for (int n = 0; n < count; ++n) ok = ports.Fire((n / 7) % 2 == 0 ? 1.0 : -1.0) && ok;
+    const size_t allocations = AllocationCount() - before;
     EXPECT_TRUE(ok);
-    return g_iAllocations;
+    return allocations;
 }
 
-TEST(WaveformAllocations, CounterSeesAnAllocation) {
-    g_iAllocations = 0;
-    g_bCounting = true;
-    std::vector<double>* p = new std::vector<double>(4);
-    g_bCounting = false;
-    delete p;
-    EXPECT_GE(g_iAllocations, 1u);
+// The counter itself: without this, a counter that never counts would pass
+// every test below and those of the equaliser blocks.
+TEST(AllocationCounter, SeesAnAllocation) {
+    // Through a volatile pointer, so the compiler cannot drop the new/delete
+    // pair as unobserved.
+    static std::vector<double>* volatile sink = nullptr;
+    const size_t before = AllocationCount();
+    sink = new std::vector<double>(4);
+    const size_t after = AllocationCount();
+    delete sink;
+    EXPECT_GE(after - before, 2u);  // the vector object and its four items
 }
 
 TEST(WaveformAllocations, BlindFFERunAllocatesNothing) {

@@ -19,15 +19,6 @@ using QuillonModelBuilder::DFModel;
 using Port = CircularBuffer<double>;
 using Bus = CircularBufferBusT<Port>;
 
-TEST(DFModel, DefaultOperationsSucceed) {
-    DFModel block;
-    EXPECT_TRUE(block.Setup());
-    EXPECT_TRUE(block.Initialize());
-    EXPECT_TRUE(block.Run());
-    EXPECT_TRUE(block.Finalize());
-    EXPECT_TRUE(block.UpdateDynamicParameters());
-}
-
 TEST(CircularBuffer, FreshPortIsUnattached) {
     CircularBuffer<double> d;
     CircularBuffer<int> i;

@@ -37,33 +37,50 @@ std::string RunCaptured(Block& block, bool& result) {
     return testing::internal::GetCapturedStderr();
 }
 
+// The rows: no branch, one, four.  The input item is only read.
 TEST(Fork, WritesTheInputToEveryBranch) {
-    Fork<Port> fork;
-    double in = 2.75;
-    double out[4] = {0, 0, 0, 0};
-    fork.input.SetBuffer(&in, 1, 1, 0);
-    fork.output.Initialize(4);
-    for (size_t i = 0; i < 4; ++i) fork.output[i].SetBuffer(&out[i], 1, 1, 0);
-    EXPECT_TRUE(fork.Run());
-    for (double v : out) EXPECT_EQ(v, 2.75);
+    for (size_t branches : {0u, 1u, 4u}) {
+        Fork<Port> fork;
+        double in = 2.75;
+        std::vector<double> out(branches, -1.0);
+        fork.input.SetBuffer(&in, 1, 1, 0);
+        fork.output.Initialize(branches);
+        for (size_t i = 0; i < branches; ++i) fork.output[i].SetBuffer(&out[i], 1, 1, 0);
+        EXPECT_TRUE(fork.Run()) << branches;
+        EXPECT_EQ(out, std::vector<double>(branches, 2.75)) << branches;
+        EXPECT_EQ(in, 2.75) << branches;
+    }
 }
 
-TEST(Fork, EmptyBusWritesNothing) {
-    Fork<Port> fork;
-    double in = 1.0;
-    fork.input.SetBuffer(&in, 1, 1, 0);
-    EXPECT_TRUE(fork.Run());
-}
-
-TEST(Gain, MultipliesByTheFactor) {
+// Gain overrides Run only.  The operations it inherits from DFModel succeed
+// without touching the ports, the items or the factor, and a firing through
+// the base class reaches its Run.
+TEST(Gain, MultipliesByTheFactorThroughTheWholeLifecycle) {
     Gain<double> gain;
     double in = 2.0;
-    double out = 0.0;
+    double out = 7.0;
     gain.input.SetBuffer(&in, 1, 1, 0);
     gain.output.SetBuffer(&out, 1, 1, 0);
     gain.m_Gain = -0.5;
-    EXPECT_TRUE(gain.Run());
+    DFModel& block = gain;
+    EXPECT_TRUE(block.Setup());
+    EXPECT_TRUE(block.Initialize());
+    EXPECT_TRUE(block.UpdateDynamicParameters());
+    EXPECT_EQ(out, 7.0);
+    EXPECT_EQ(gain.input.m_iRate, 1u);
+    EXPECT_EQ(gain.output.m_iRate, 1u);
+    EXPECT_EQ(gain.m_Gain, -0.5);
+
+    EXPECT_TRUE(block.Run());
     EXPECT_EQ(out, -1.0);
+    in = -3.0;
+    EXPECT_TRUE(block.Run());
+    EXPECT_EQ(out, 1.5);
+
+    EXPECT_TRUE(block.Finalize());
+    EXPECT_EQ(out, 1.5);
+    EXPECT_EQ(in, -3.0);
+    EXPECT_EQ(gain.output.GetBufferMemory(), &out);
 }
 
 // A multiplexer wired to single-item connections, as the models wire it.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/single_item_ports.h"
+
 namespace {
 
 using namespace QuillonModelBuilder;
@@ -147,8 +149,11 @@ const TrigCase kCases[] = {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Fires a block once on single-item connections; the output item starts at
-// a sentinel so that a block that writes nothing is caught.
+using Ports = quillon_test::SingleItemPorts<CTrig>;
+
+// Output item before a firing: a block that writes nothing is caught.
+constexpr double kSentinel = 12345.678;
+
 struct Firing {
     double output;
     bool result;
@@ -156,22 +161,30 @@ struct Firing {
     double input_after;
 };
 
-Firing Fire(CTrig& block, double input) {
-    double in = input;
-    double out = 12345.678;
-    block.m_dInput.SetBuffer(&in, 1, 1, 0);
-    block.m_dOutput.SetBuffer(&out, 1, 1, 0);
+// Fires the block wired to `ports` once, with standard error captured.
+Firing Fire(Ports& ports, double input) {
+    ports.out = kSentinel;
     testing::internal::CaptureStderr();
-    const bool result = block.Run();
+    const bool result = ports.Fire(input);
     std::string text = testing::internal::GetCapturedStderr();
-    return {out, result, text, in};
+    return {ports.out, result, text, ports.in};
 }
 
+// Every row runs the block's whole life.  The blocks keep no state, so Setup
+// and Initialize need no ports, Finalize and UpdateDynamicParameters leave
+// the output alone, and after a second Initialize the same input gives the
+// same bits and the same line.
 TEST(ElementwiseBlocks, BoundaryTable) {
     for (const TrigCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.block << " input " << c.input);
         std::unique_ptr<CTrig> block = c.make();
-        const Firing f = Fire(*block, c.input);
+        EXPECT_TRUE(block->Setup());
+        EXPECT_TRUE(block->Initialize());
+        EXPECT_EQ(block->m_dInput.GetBufferMemory(), nullptr);
+        EXPECT_EQ(block->m_dOutput.GetBufferMemory(), nullptr);
+
+        Ports ports(*block, block->m_dInput, block->m_dOutput);
+        const Firing f = Fire(ports, c.input);
         EXPECT_EQ(f.result, c.result);
         EXPECT_EQ(f.stderr_text, c.line[0] == '\0' ? std::string() : std::string(c.line) + "\n");
         EXPECT_TRUE(SameBits(f.input_after, c.input));
@@ -182,6 +195,15 @@ TEST(ElementwiseBlocks, BoundaryTable) {
         } else {
             EXPECT_NEAR(f.output, c.expected, std::fabs(c.expected) * c.rel_tol);
         }
+
+        EXPECT_TRUE(block->Finalize());
+        EXPECT_TRUE(block->UpdateDynamicParameters());
+        EXPECT_TRUE(SameBits(ports.out, f.output));
+        ASSERT_TRUE(block->Initialize());
+        const Firing again = Fire(ports, c.input);
+        EXPECT_TRUE(SameBits(again.output, f.output)) << again.output << " vs " << f.output;
+        EXPECT_EQ(again.result, f.result);
+        EXPECT_EQ(again.stderr_text, f.stderr_text);
     }
 }
 
@@ -199,21 +221,11 @@ const std::pair<const char*, Factory> kAllBlocks[] = {
 TEST(ElementwiseBlocks, NaNPassesEveryTest) {
     for (const auto& b : kAllBlocks) {
         std::unique_ptr<CTrig> block = b.second();
-        const Firing f = Fire(*block, kNaN);
+        Ports ports(*block, block->m_dInput, block->m_dOutput);
+        const Firing f = Fire(ports, kNaN);
         EXPECT_TRUE(std::isnan(f.output)) << b.first;
         EXPECT_TRUE(f.result) << b.first;
         EXPECT_EQ(f.stderr_text, "") << b.first;
-    }
-}
-
-TEST(ElementwiseBlocks, InitializeAndFinalizeNeedNoPorts) {
-    for (const auto& b : kAllBlocks) {
-        std::unique_ptr<CTrig> block = b.second();
-        EXPECT_TRUE(block->Setup()) << b.first;
-        EXPECT_TRUE(block->Initialize()) << b.first;
-        EXPECT_TRUE(block->Finalize()) << b.first;
-        EXPECT_TRUE(block->UpdateDynamicParameters()) << b.first;
-        EXPECT_EQ(block->m_dInput.GetBufferMemory(), nullptr);
     }
 }
 
@@ -223,8 +235,9 @@ TEST(ElementwiseBlocks, TanhFollowsItsClosedForm) {
     // The closed form loses a few ulp to cancellation near 0 and to exp.
     constexpr double kClosedFormTol = 1e-14;
     TrigTanh block;
+    Ports ports(block, block.m_dInput, block.m_dOutput);
     for (double x = -5.0; x <= 5.0; x += 0.125) {
-        const Firing f = Fire(block, x);
+        const Firing f = Fire(ports, x);
         const double e2x = std::exp(2 * x);
         EXPECT_NEAR(f.output, (e2x - 1) / (e2x + 1), kClosedFormTol) << x;
         EXPECT_TRUE(f.result);

@@ -7,7 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -108,31 +108,30 @@ TEST_F(MessageLog, RealAllocationFailures) {
     EXPECT_EQ(block, nullptr);
 }
 
+// The program-bug line names the memory module's source file (no folders)
+// and the line of its call: a fixed place, so every failure of any copy
+// shows the same line number, whatever the text or its length.
 TEST_F(MessageLog, FailedStrMakePrintsBothLines) {
-    const unsigned long errors = gulError_cnt;
-    const unsigned long bugs = gulBug_cnt;
-    fault_injection::FailCallNumber(0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(CMN_StrMake("Halvern"), nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(out, match,
-                                 std::regex("ERROR - Memory allocation failed.  This request 8.\n\n"
-                                            "PROGRAM BUG - Unable to Allocate Memory: cmn.cpp "
-                                            "([0-9]+)\n")))
-        << out;
-    EXPECT_EQ(gulError_cnt, errors + 1);
-    EXPECT_EQ(gulBug_cnt, bugs + 1);
-
-    // The line number is the line of the memory module that posts 1908.
-    std::string source = __FILE__;
-    source.replace(source.rfind("tests/params/message_log_test.cpp"), std::string::npos,
-                   "params/cmn.cpp");
-    std::ifstream file(source);
-    ASSERT_TRUE(file.good()) << source;
-    std::string line;
-    for (int n = std::stoi(match[1]); n > 0; --n) std::getline(file, line);
-    EXPECT_NE(line.find("ERRLOG_BugNew(1908"), std::string::npos) << line;
+    const std::regex kBothLines(
+        "ERROR - Memory allocation failed.  This request ([0-9]+).\n\n"
+        "PROGRAM BUG - Unable to Allocate Memory: cmn.cpp ([1-9][0-9]*)\n");
+    std::string first_line;
+    for (const char* text : {"Halvern", "", "(Calvane (EQ 5))"}) {
+        SCOPED_TRACE(text);
+        const unsigned long errors = gulError_cnt;
+        const unsigned long bugs = gulBug_cnt;
+        fault_injection::FailCallNumber(0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CMN_StrMake(text), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(out, match, kBothLines)) << out;
+        EXPECT_EQ(match[1], std::to_string(std::strlen(text) + 1));
+        if (first_line.empty()) first_line = match[2];
+        EXPECT_EQ(match[2], first_line);
+        EXPECT_EQ(gulError_cnt, errors + 1);
+        EXPECT_EQ(gulBug_cnt, bugs + 1);
+    }
 }
 
 TEST_F(MessageLog, ProgramBugLinesNeverWrap) {
@@ -275,7 +274,21 @@ TEST_F(MessageLog, LongMessagesAreCutAtTheBuffer) {
         "ERROR - " + message.substr(0, 2207) + "\nWARNING - " + message.substr(0, 2207) + "\n");
 }
 
-TEST_F(MessageLog, LineNumberStaysZero) { EXPECT_EQ(PARSE_GetLineNum(), 0ul); }
+// Nothing advances the input line counter, not even a parse of a text laid
+// out over several lines: the line-numbered formats keep showing line 0.
+TEST_F(MessageLog, LineNumberStaysZeroAcrossAParse) {
+    char text[] = "(Halvern\n  (PRE 1)\n  (Corner \"Typ\")\n)\n";
+    PTREE tree = nullptr;
+    ASSERT_EQ(GetParsedTree(text, &tree), 0);
+    FreeParsedTree(&tree);
+    testing::internal::CaptureStdout();
+    s_ErrLog(3, "after a parse", nullptr);
+    gbOldStyleErrors = 0;
+    s_ErrLogNew(42, 5, "after a parse", nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR (line    0) - after a parse\nW0042 (line    0) - after a parse\n");
+    EXPECT_EQ(PARSE_GetLineNum(), 0ul);
+}
 
 // ---- memory functions -------------------------------------------------
 

@@ -24,72 +24,99 @@ const char kHalvern[] =
 constexpr int kIntUntouched = 12345;
 constexpr double kDoubleUntouched = -777.25;
 
-struct IntCase {
+// The int, double and bool forms.  Found or not, and the value written: int
+// truncates toward zero and saturates (NaN gives the lowest int); double
+// reads integers and floats alike; bool takes only True and False.
+enum class Form { kInt, kDouble, kBool };
+
+struct LookupCase {
+    Form form;
     const char* path;
     bool found;
-    int value;
+    double value;  // as int, double or bool (0 or 1) by the form; NaN: a NaN
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << c.path; }
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << (c.form == Form::kInt      ? "int "
+            : c.form == Form::kDouble ? "double "
+                                      : "bool ")
+        << c.path;
+}
 
-class IntLookup : public testing::TestWithParam<IntCase> {};
+const LookupCase kLookupCases[] = {
+    {Form::kInt, "Halvern.PRE", true, 1},
+    {Form::kInt, "Halvern.DE", true, 2},
+    {Form::kInt, "Halvern.Trunc", true, 2},
+    {Form::kInt, "Halvern.NegTrunc", true, -2},
+    {Form::kInt, "Halvern.BitRate", true, INT_MIN},
+    {Form::kInt, "Halvern.NotANumber", true, INT_MIN},
+    {Form::kInt, "Halvern.Big", true, INT_MIN},
+    {Form::kInt, "Halvern.Top", true, INT_MAX},
+    {Form::kInt, "Halvern.Bottom", true, INT_MIN},
+    {Form::kInt, "Halvern.Hex", true, 16},
+    {Form::kInt, "Halvern.Several", true, 3},  // first value only
+    {Form::kInt, "Halvern.Corner", false, 0},
+    {Form::kInt, "Halvern.Giga", false, 0},
+    {Form::kInt, "Halvern.Missing", false, 0},
+    {Form::kInt, "halvern.PRE", false, 0},
+    {Form::kInt, "PRE", false, 0},
+    {Form::kInt, "Halvern", false, 0},  // a branch
+    {Form::kInt, "Halvern.PRE.", false, 0},
+    {Form::kInt, "Halvern..PRE", false, 0},
+    {Form::kInt, "", false, 0},
+    {Form::kDouble, "Halvern.Five", true, 5.0},
+    {Form::kDouble, "Halvern.BitRate", true, 1e10},
+    {Form::kDouble, "Halvern.NegTrunc", true, -2.7},
+    {Form::kDouble, "Halvern.NotANumber", true, std::nan("")},
+    {Form::kDouble, "Halvern.Giga", false, 0},
+    {Form::kDouble, "Halvern.Quoted5", false, 0},
+    {Form::kDouble, "Halvern.On", false, 0},
+    {Form::kDouble, "Halvern.Corner", false, 0},
+    {Form::kDouble, "Halvern.Missing", false, 0},
+    {Form::kBool, "Halvern.On", true, 1},
+    {Form::kBool, "Halvern.Off", true, 0},
+    {Form::kBool, "Halvern.Lower", false, 0},
+    {Form::kBool, "Halvern.PRE", false, 0},
+    {Form::kBool, "Halvern.Corner", false, 0},
+};
 
-TEST_P(IntLookup, TruncatesTowardZero) {
-    const IntCase& c = GetParam();
+class Lookup : public testing::TestWithParam<LookupCase> {};
+
+// Each lookup starts from a sentinel, so a value written on false (or not
+// written on true) shows.
+TEST_P(Lookup, WritesTheValueOnlyWhenFound) {
+    const LookupCase& c = GetParam();
     ParamParser parser(kHalvern);
     ASSERT_TRUE(parser.m_bIsValid);
-    int value = kIntUntouched;
-    EXPECT_EQ(parser.GetValue(value, c.path), c.found) << c.path;
-    EXPECT_EQ(value, c.found ? c.value : kIntUntouched) << c.path;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, IntLookup,
-    testing::Values(IntCase{"Halvern.PRE", true, 1}, IntCase{"Halvern.DE", true, 2},
-                    IntCase{"Halvern.Trunc", true, 2}, IntCase{"Halvern.NegTrunc", true, -2},
-                    IntCase{"Halvern.BitRate", true, INT_MIN},
-                    IntCase{"Halvern.NotANumber", true, INT_MIN},
-                    IntCase{"Halvern.Big", true, INT_MIN}, IntCase{"Halvern.Top", true, INT_MAX},
-                    IntCase{"Halvern.Bottom", true, INT_MIN}, IntCase{"Halvern.Hex", true, 16},
-                    IntCase{"Halvern.Several", true, 3},  // first value only
-                    IntCase{"Halvern.Corner", false, 0}, IntCase{"Halvern.Giga", false, 0},
-                    IntCase{"Halvern.Missing", false, 0}, IntCase{"halvern.PRE", false, 0},
-                    IntCase{"PRE", false, 0}, IntCase{"Halvern", false, 0},  // a branch
-                    IntCase{"Halvern.PRE.", false, 0}, IntCase{"Halvern..PRE", false, 0},
-                    IntCase{"", false, 0}));
-
-TEST(ParamParser, DoubleForm) {
-    ParamParser parser(kHalvern);
-    double value = 0.0;
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.Five"));
-    EXPECT_EQ(value, 5.0);
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.BitRate"));
-    EXPECT_EQ(value, 1e10);
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.NegTrunc"));
-    EXPECT_EQ(value, -2.7);
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.NotANumber"));
-    EXPECT_TRUE(std::isnan(value));
-    for (const char* path :
-         {"Halvern.Giga", "Halvern.Quoted5", "Halvern.On", "Halvern.Corner", "Halvern.Missing"}) {
-        double untouched = kDoubleUntouched;
-        EXPECT_FALSE(parser.GetValue(untouched, path)) << path;
-        EXPECT_EQ(untouched, kDoubleUntouched) << path;
+    switch (c.form) {
+        case Form::kInt: {
+            int value = kIntUntouched;
+            EXPECT_EQ(parser.GetValue(value, c.path), c.found);
+            EXPECT_EQ(value, c.found ? static_cast<int>(c.value) : kIntUntouched);
+            break;
+        }
+        case Form::kDouble: {
+            double value = kDoubleUntouched;
+            EXPECT_EQ(parser.GetValue(value, c.path), c.found);
+            if (c.found && std::isnan(c.value)) {
+                EXPECT_TRUE(std::isnan(value)) << value;
+            } else {
+                EXPECT_EQ(value, c.found ? c.value : kDoubleUntouched);
+            }
+            break;
+        }
+        case Form::kBool:
+            // Both sentinels: a found value must overwrite the opposite one.
+            for (bool untouched : {false, true}) {
+                bool value = untouched;
+                EXPECT_EQ(parser.GetValue(value, c.path), c.found) << untouched;
+                EXPECT_EQ(value, c.found ? c.value != 0.0 : untouched) << untouched;
+            }
+            break;
     }
 }
 
-TEST(ParamParser, BoolForm) {
-    ParamParser parser(kHalvern);
-    bool value = false;
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.On"));
-    EXPECT_TRUE(value);
-    EXPECT_TRUE(parser.GetValue(value, "Halvern.Off"));
-    EXPECT_FALSE(value);
-    for (const char* path : {"Halvern.Lower", "Halvern.PRE", "Halvern.Corner"}) {
-        bool untouched = true;
-        EXPECT_FALSE(parser.GetValue(untouched, path)) << path;
-        EXPECT_TRUE(untouched) << path;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Paths, Lookup, testing::ValuesIn(kLookupCases));
 
 struct TextCase {
     const char* path;
