@@ -42,6 +42,16 @@ const std::vector<ContractCase>& Cases() {
          "(BitRate 1e10) (SamplesPerBit 100))",
          "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 1) (PRE 2) (EN_DE 1) (DE 1))",
          "(Halvern (BitRate -1e10))", "(Halvern (VOD 7))"},
+        {"Ostrel_x64", "Ostrel",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Ostrel (VOD 2) (Corner \"Fast\") (BitRate 1e10) (SamplesPerBit 100))",
+         "(Ostrel (VOD 2) (SamplesPerBit 50))",
+         "(Ostrel (BitRate 0))", "(Ostrel (VOD 4))"},
+        {"Pemdry_x64", "Pemdry",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Pemdry (VOD 1) (Corner \"Slow\") (BitRate 2.5e10) (SamplesPerBit 40))",
+         "(Pemdry (VOD 3) (BitRate 2e10))",
+         "(Pemdry (SamplesPerBit -100))", "(Pemdry (VOD -1))"},
     };
     return cases;
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+// The basic transmitter's view for the entry points: its four parameters in
+// reading order and its two ports.
+
+#include "models/common/ami_parameter.h"
+#include "models/common/ami_traits.h"
+#include "models/ostrel/ostrel.h"
+
+template <const OstrelBuild& B>
+struct OstrelAmi : AmiTraits<Ostrel, B> {
+    static constexpr AmiParameter<Ostrel> kParameters[] = {
+        AmiInt("VOD", &Ostrel::VOD),
+        AmiText("Corner", &Ostrel::Corner),
+        AmiDouble("BitRate", &Ostrel::BitRate),
+        AmiInt("SamplesPerBit", &Ostrel::SamplesPerBit),
+    };
+    static Ostrel::Port& InputPort(Ostrel& m) { return m.dp1; }
+    static Ostrel::Port& OutputPort(Ostrel& m) { return m.dp2; }
+};
