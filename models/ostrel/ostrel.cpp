@@ -27,6 +27,7 @@ CircularBufferBase* AsPort(CircularBufferBase* port) { return port; }
 }  // namespace
 
 Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build) : m_Build(build) {
+    OstrelTrace(m_Build, "Stage 7 *******\n");
     const C::SwingPair* s = m_Build.swing;
     NL1_ARG = s[0].arg;
     NL1_GAIN = s[0].gain;
@@ -42,11 +43,13 @@ Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build)
 }
 
 bool Ostrel::Subnetwork_Subnetwork1::RunEquations() {
+    OstrelTrace(m_Build, "Stage 12 *******\n");
     SampleInterval = 1.0 / (SamplesPerBit * SampleRate);
     return true;
 }
 
 bool Ostrel::Subnetwork_Subnetwork1::Setup() {
+    OstrelTrace(m_Build, "Stage 8 *******\n");
     bool ok = QuillonSelector::Setup(*this, VOD, C::kSwingBranches);
     GI0.m_Gain = NL1_ARG;
     GF0.m_Gain = NL1_GAIN;
@@ -64,12 +67,14 @@ bool Ostrel::Subnetwork_Subnetwork1::Setup() {
 }
 
 Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const OstrelBuild& build) : m_Build(build) {
+    OstrelTrace(m_Build, "Stage 9 *******\n");
     SamplesPerBit = C::kPreEmphasisSamplesPerBit;
     PreEmphasis_setting = 0;
     PreEmphasis_width = 0;
 }
 
 bool Ostrel::Subnetwork_Subnetwork2::RunEquations() {
+    OstrelTrace(m_Build, "Stage 10 *******\n");
     PE_width =
         std::floor((PreEmphasis_width * C::kPEWidthPerUnit + m_Build.peWidthBase) * SamplesPerBit);
     return true;
@@ -84,10 +89,19 @@ bool Ostrel::Subnetwork_Subnetwork2::Setup() {
     J2.DJ = C::kJitterDJ;
     bool ok = J2.Setup();
 
-    ok = QuillonSelector::Setup(*this, PreEmphasis_setting, 1) && ok;
-    input_output.output.Initialize(1);
-    ok = input_output.Setup() && ok;
+    if (m_Build.preEmphasisFork) {
+        ok = QuillonSelector::Setup(*this, PreEmphasis_setting, 1) && ok;
+        input_output.output.Initialize(1);
+        ok = input_output.Setup() && ok;
+        ok = SetupB0() && ok;
+    } else {
+        ok = SetupB0() && ok;
+        ok = QuillonSelector::Setup(*this, PreEmphasis_setting, 1) && ok;
+    }
+    return ok;
+}
 
+bool Ostrel::Subnetwork_Subnetwork2::SetupB0() {
     // The weights come from this build's process-wide B0_Coefficients,
     // which the first Setup of the build fills.
     const OstrelB0Coefficients& B0_Coefficients = m_Build.sharedB0Coefficients();
@@ -95,14 +109,19 @@ bool Ostrel::Subnetwork_Subnetwork2::Setup() {
     B0.Coefficients.ResizeMultidimensional(2, B0_Coefficients_Dimensions);
     B0.Coefficients.CopyFrom(B0_Coefficients.values, C::kTaps);
     B0.SamplesPerBit = static_cast<int>(PE_width);
-    return B0.Setup() && ok;
+    return B0.Setup();
 }
 
 Ostrel::Ostrel(const OstrelBuild& build) : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
+    OstrelTrace(m_Build, "Stage 0 *******\n");
+    OstrelTrace(m_Build, "Stage 1 *******\n");
+    VOD = 0;
     // A text lookup replaces the array; the default has the generated
     // capacity so that anything written in place of "Typ" fits.
     Corner = new char[C::kCornerCapacity]();
     std::memcpy(Corner, "Typ", 4);
+    BitRate = 1e10;
+    SamplesPerBit = 100;
 }
 
 Ostrel::~Ostrel() {
@@ -111,12 +130,14 @@ Ostrel::~Ostrel() {
 }
 
 bool Ostrel::RunEquations() {
+    OstrelTrace(m_Build, "Stage 3 *******\n");
     SampleRate = static_cast<double>(SamplesPerBit) * BitRate * C::kSampleRateFactor;
     Band_width = m_Build.bandWidth;
     return true;
 }
 
 bool Ostrel::Setup() {
+    OstrelTrace(m_Build, "Stage 4 *******\n");
     RunEquations();
     Subnetwork2.PreEmphasis_setting = 0;
     Subnetwork2.PreEmphasis_width = 0;
@@ -135,6 +156,10 @@ bool Ostrel::Setup() {
     dp1.SetRate(1);
     dp2.SetRate(1);
     return r1 && r2 && r3;
+}
+
+QuillonModelBuilder::DFModel* Ostrel::PreEmphasisFork() {
+    return m_Build.preEmphasisFork ? &Subnetwork2.input_output : nullptr;
 }
 
 template <class Visitor>
@@ -175,8 +200,10 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
           n1.GF3.input);
     visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, n1.GF3.output,
           Element(n1.M9.input, 3));
-    visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
-          Element(n2.input_output.output, 0), n2.B0.input);
+    if (m_Build.preEmphasisFork) {
+        visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
+              Element(n2.input_output.output, 0), n2.B0.input);
+    }
     visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, n2.B0.output,
           Element(n2.M9.input, 0));
     visit(
@@ -184,8 +211,12 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
         n1.Dbl_to_Int_at_C9_output.output, n1.M9_control_CircularBuffer);
     visit(m_pBuffer_Subnetwork1_C9_output_To_Subnetwork1_Dbl_to_Int_at_C9_output_input,
           n1.C9.output, n1.Dbl_to_Int_at_C9_output.input);
-    visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, n1.M9.output,
-          n2.input_output.input);
+    if (m_Build.preEmphasisFork) {
+        visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, n1.M9.output,
+              n2.input_output.input);
+    } else {
+        visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input, n1.M9.output, n2.B0.input);
+    }
     visit(m_pBuffer_Subnetwork2_J2_Output_To_B2_Input, n2.J2.Output, B2.Input);
     visit(
         m_pBuffer_Subnetwork2_Dbl_to_Int_at_C9_output_output_To_Subnetwork2_M9_control_CircularBuffer,
@@ -196,11 +227,13 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
 }
 
 void Ostrel::DeleteBuffers() {
+    OstrelTrace(m_Build, "Stage 2 *******\n");
     ForEachConnection([](auto*& slot, auto&&, auto&&) { QuillonConnection::Release(slot); });
 }
 
 bool Ostrel::Initialize() {
     DeleteBuffers();
+    OstrelTrace(m_Build, "Pem Initialize*************\n");
     // Every bus has its ports once Setup ran; before that a connection to a
     // bus port cannot be made and Initialize fails.
     bool connected = true;
@@ -223,16 +256,19 @@ bool Ostrel::Initialize() {
         &n1.GI2, &n1.T2, &n1.GF2, &n1.GI3, &n1.T3, &n1.GF3,
         &n1.Dbl_to_Int_at_C9_output, &n1.C9, &n1.M9, &n1.dp1_output,
         &n2.J2,
-        &n2.Dbl_to_Int_at_C9_output, &n2.C9, &n2.M9, &n2.input_output,
+        &n2.Dbl_to_Int_at_C9_output, &n2.C9, &n2.M9, PreEmphasisFork(),
         &n2.B0,
     };
     // clang-format on
     bool ok = connected;
-    for (QuillonModelBuilder::DFModel* block : blocks) ok = block->Initialize() && ok;
+    for (QuillonModelBuilder::DFModel* block : blocks) {
+        if (block != nullptr) ok = block->Initialize() && ok;
+    }
     return ok;
 }
 
 bool Ostrel::Run() {
+    OstrelTrace(m_Build, "Stage 5 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
 
@@ -240,7 +276,7 @@ bool Ostrel::Run() {
     bool ok = n1.dp1_output.Run();
     ok = n2.B0.Run() && ok;
     ok = QuillonSelector::Run(n1) && ok;
-    ok = n2.input_output.Run() && ok;
+    if (m_Build.preEmphasisFork) ok = n2.input_output.Run() && ok;
 
     ok = n1.GI0.Run() && ok;
     ok = n1.T0.Run() && ok;
@@ -264,6 +300,7 @@ bool Ostrel::Run() {
 }
 
 bool Ostrel::Finalize() {
+    OstrelTrace(m_Build, "Stage 6 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
     // clang-format off
@@ -274,11 +311,13 @@ bool Ostrel::Finalize() {
         &n2.Dbl_to_Int_at_C9_output, &n2.C9,
         &n1.GI0, &n1.GF0, &n1.T0, &n1.GI1, &n1.GF1, &n1.T1,
         &n1.GI2, &n1.GF2, &n1.T2, &n1.GI3, &n1.GF3, &n1.T3,
-        &n2.M9, &n2.input_output,
+        &n2.M9, PreEmphasisFork(),
     };
     // clang-format on
     bool ok = true;
-    for (QuillonModelBuilder::DFModel* block : blocks) ok = block->Finalize() && ok;
+    for (QuillonModelBuilder::DFModel* block : blocks) {
+        if (block != nullptr) ok = block->Finalize() && ok;
+    }
     DeleteBuffers();
     return ok;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "blocks/bessel_lpf.h"
 #include "blocks/blind_ffe.h"
 #include "blocks/jitter_generator.h"
@@ -13,6 +15,14 @@
 #include "kernel/type_converter.h"
 #include "models/ostrel/ostrel_build.h"
 
+// Writes one trace line (its text ends in the newline) on standard output
+// when the build is traced.  One call of the C library's output per line, so
+// that the lines of instances running at the same time interleave only as
+// whole lines.
+inline void OstrelTrace(const OstrelBuild& build, const char* line) {
+    if (build.traced) std::fputs(line, stdout);
+}
+
 // The basic transmitter (Ostrel, and Pemdry under its own name and
 // constants): a swing stage (four tanh branches picked by VOD), a fixed
 // three-tap pre-emphasis filter B0 whose taps lie PE_width samples apart, a
@@ -22,7 +32,8 @@
 // a single-item array named after its producer and consumer ports.  Run fires
 // the swing multiplexer before its branches and B0 before the fork that feeds
 // it, so each reads what its producer wrote in the previous call: two samples
-// of delay in front of B0.
+// of delay in front of B0.  In a build without that fork, B0 fires before the
+// swing multiplexer that feeds it directly, and the delay is the same.
 class Ostrel : public QuillonModelBuilder::DFModel {
   public:
     using DoubleToInt = QuillonModelBuilder::ScalarToScalar<
@@ -82,6 +93,9 @@ class Ostrel : public QuillonModelBuilder::DFModel {
         double PE_width = 0.0;    // tap spacing of B0 in samples
 
         const OstrelBuild& m_Build;
+
+      private:
+        bool SetupB0();
     };
 
     explicit Ostrel(const OstrelBuild& build);
@@ -98,10 +112,10 @@ class Ostrel : public QuillonModelBuilder::DFModel {
 
     Port dp1;
     Port dp2;
-    int VOD = 0;
+    int VOD;
     char* Corner = nullptr;  // owned, from new[]
-    double BitRate = 1e10;
-    int SamplesPerBit = 100;
+    double BitRate;
+    int SamplesPerBit;
     Subnetwork_Subnetwork2 Subnetwork2;
     Subnetwork_Subnetwork1 Subnetwork1;
     QuillonModelBuilder::BesselLPF B2;
@@ -132,6 +146,8 @@ class Ostrel : public QuillonModelBuilder::DFModel {
             nullptr;
     double* m_pBuffer_Subnetwork1_C9_output_To_Subnetwork1_Dbl_to_Int_at_C9_output_input = nullptr;
     double* m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input = nullptr;
+    // Stands in place of the two fork connections in a build without the fork.
+    double* m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input = nullptr;
     double* m_pBuffer_Subnetwork2_J2_Output_To_B2_Input = nullptr;
     int*
         m_pBuffer_Subnetwork2_Dbl_to_Int_at_C9_output_output_To_Subnetwork2_M9_control_CircularBuffer =
@@ -144,7 +160,12 @@ class Ostrel : public QuillonModelBuilder::DFModel {
   private:
     const OstrelBuild& m_Build;
 
-    // Calls visit(pointer, producer port, consumer port) once per connection.
+    // Subnetwork2.input_output when it is part of the build's network, else
+    // null (the block lists skip it).
+    QuillonModelBuilder::DFModel* PreEmphasisFork();
+
+    // Calls visit(pointer, producer port, consumer port) once per connection
+    // of the build's network.
     template <class Visitor>
     void ForEachConnection(Visitor&& visit);
 };

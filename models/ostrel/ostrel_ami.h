@@ -1,7 +1,9 @@
 #pragma once
 
 // The basic transmitter's view for the entry points: its four parameters in
-// reading order and its two ports.
+// reading order and its two ports, and for a traced build the "****" in
+// front of the error sentences and the two trace lines written once the
+// container exists.
 
 #include "models/common/ami_parameter.h"
 #include "models/common/ami_traits.h"
@@ -17,4 +19,11 @@ struct OstrelAmi : AmiTraits<Ostrel, B> {
     };
     static Ostrel::Port& InputPort(Ostrel& m) { return m.dp1; }
     static Ostrel::Port& OutputPort(Ostrel& m) { return m.dp2; }
+
+    static constexpr const char* kErrorPrefix =
+        B.traced ? "****" : AmiTraits<Ostrel, B>::kErrorPrefix;
+    static void AfterContainerCreated(Ostrel&) {
+        OstrelTrace(B, "Stage 16 *******\n");
+        OstrelTrace(B, "Stage 16 *******\n");
+    }
 };

@@ -3,9 +3,11 @@
 #include <atomic>
 
 // The numbers that make one build of the basic transmitter model: its name,
-// swing curves, pre-emphasis taps, output bandwidth and jitter.  Each build
-// is one constant OstrelBuild in a file of its own (builds/); the model class
-// takes the build it runs at construction.
+// swing curves, pre-emphasis taps, output bandwidth and jitter, and the two
+// traits of the traced build (no fork in front of the pre-emphasis filter,
+// trace lines).  Each build is one constant OstrelBuild in a file of its own
+// (builds/, and models/pemdry_traced/builds/); the model class takes the
+// build it runs at construction.
 
 namespace OstrelConstants {
 
@@ -46,6 +48,13 @@ struct OstrelBuild {
     double peWidthBase;  // base b of PE_width = floor(100 * b), the tap spacing of B0
     double jitterRJ;     // s, random jitter of J2
     double taps[OstrelConstants::kTaps];  // c0, c1, c2 of B0; c0 weighs the newest sample
+    // True: the swing stage feeds B0 through the one-output fork
+    // Subnetwork2.input_output.  False (traced build): it feeds B0 directly;
+    // the fork is built but never sized, connected or fired.
+    bool preEmphasisFork;
+    // Writes a trace line on standard output at fixed points of the life
+    // cycle, and puts "****" in front of the entry points' error sentences.
+    bool traced;
     // This build's B0_Coefficients: &OstrelB0Store<the build>::Get.
     const OstrelB0Coefficients& (*sharedB0Coefficients)();
 };

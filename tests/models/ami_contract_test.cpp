@@ -52,6 +52,11 @@ const std::vector<ContractCase>& Cases() {
          "(Pemdry (VOD 1) (Corner \"Slow\") (BitRate 2.5e10) (SamplesPerBit 40))",
          "(Pemdry (VOD 3) (BitRate 2e10))",
          "(Pemdry (SamplesPerBit -100))", "(Pemdry (VOD -1))"},
+        {"Pemdry_traced_x64_test", "Pemdry",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Pemdry (VOD 0) (Corner \"Typ\") (BitRate 1e10) (SamplesPerBit 100))",
+         "(Pemdry (VOD 2) (SamplesPerBit 64))",
+         "(Pemdry (BitRate 0))", "(Pemdry (VOD 4))"},
     };
     return cases;
 }

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "models/common/ami_entry.h"
 #include "models/ostrel/ostrel.h"
+#include "models/ostrel/ostrel_ami.h"
 #include "models/ostrel/ostrel_builds.h"
 
 namespace {
@@ -34,6 +36,8 @@ inline constexpr OstrelBuild kDistinctTaps = {
     0.5,
     0.0,
     {0.25, 0.5, 2.0},
+    true,
+    false,
     &OstrelB0Store<kDistinctTaps>::Get,
 };
 
@@ -45,6 +49,8 @@ inline constexpr OstrelBuild kFirstSetupInThreads = {
     0.75,
     0.0,
     {-0.125, 1.5, -0.375},
+    true,
+    false,
     &OstrelB0Store<kFirstSetupInThreads>::Get,
 };
 
@@ -107,6 +113,14 @@ const ConstantCase kConstantCases[] = {
      0x420046fe7d000000,
      0x0000000000000000,
      {0x0000000000000000, 0x3ff0000000000000, 0x0000000000000000},
+     75.0},
+    {"Pemdry traced",
+     &kPemdryTraced,
+     {0x40075f212d773190, 0x3fecbf2f55582129, 0x40076e924f227d03, 0x3feba7bf61aa3f03,
+      0x40088faacd9e83e4, 0x3fe8e5f7403dddb1, 0x400ad1fb3fa6defc, 0x3fe4d015c209246c},
+     0x420046fe7d000000,
+     0x3d3c25c268497682,
+     {0xbfb3333333333333, 0x3ff0666666666666, 0xbfb3333333333333},
      75.0},
 };
 
@@ -236,6 +250,10 @@ TEST(OstrelSwing, BranchVGivesGainTimesTanhOfArgTimesX) {
         {"Pemdry VOD 1", &kPemdryX64, 1, 0x1.88faacd9e83e4p+1, -0x1.8e5f7403dddb1p-1},
         {"Pemdry VOD 2", &kPemdryX64, 2, 0x1.76e924f227d03p+1, -0x1.ba7bf61aa3f03p-1},
         {"Pemdry VOD 3", &kPemdryX64, 3, 0x1.75f212d773190p+1, -0x1.cbf2f55582129p-1},
+        {"traced VOD 0", &kPemdryTraced, 0, 0x1.75f212d773190p+1, 0x1.cbf2f55582129p-1},
+        {"traced VOD 1", &kPemdryTraced, 1, 0x1.76e924f227d03p+1, 0x1.ba7bf61aa3f03p-1},
+        {"traced VOD 2", &kPemdryTraced, 2, 0x1.88faacd9e83e4p+1, 0x1.8e5f7403dddb1p-1},
+        {"traced VOD 3", &kPemdryTraced, 3, 0x1.ad1fb3fa6defcp+1, 0x1.4d015c209246cp-1},
     };
     const double inputs[] = {1.0, -0.4, 0.05, 3.0};
     for (const Case& c : cases) {
@@ -312,6 +330,20 @@ TEST(OstrelPreEmphasis, B0OutputMatchesAnIndependentReferenceBitForBit) {
          {0.0, 1.0, 0.0},
          75},
         {"distinct taps", &kDistinctTaps, 0, 3.037452, 0.6705108, {0.25, 0.5, 2.0}, 50},
+        {"traced VOD 0",
+         &kPemdryTraced,
+         0,
+         0x1.75f212d773190p+1,
+         0x1.cbf2f55582129p-1,
+         {-0x1.3333333333333p-4, 0x1.0666666666666p+0, -0x1.3333333333333p-4},
+         75},
+        {"traced VOD 3",
+         &kPemdryTraced,
+         3,
+         0x1.ad1fb3fa6defcp+1,
+         0x1.4d015c209246cp-1,
+         {-0x1.3333333333333p-4, 0x1.0666666666666p+0, -0x1.3333333333333p-4},
+         75},
     };
     // Non-zero from the first call, so that the first two items B0 reads
     // (which no block has written yet) would show if they were not 0.0.
@@ -358,6 +390,42 @@ TEST(OstrelPreEmphasis, OstrelB0PassesAHeldInputWithGain1025) {
     EXPECT_EQ(Bits(out), Bits(0.0 + g * -0.025 + g * 1.05 + g * -0.0));
     constexpr double kTapSumTol = 4e-16;  // -0.025 + 1.05 is 1.025 to a few ulp of g
     EXPECT_NEAR(out, 1.025 * g, kTapSumTol);
+}
+
+TEST(PemdryTraced, B0PassesAHeldInputWithGain0875) {
+    Network net(kPemdryTraced);
+    const double x = -0.2;
+    for (int n = 0; n < 160; ++n) net.Step(x);
+    const double g = 0.898338 * std::tanh(2.92145 * x);
+    const double out = net.m.Subnetwork2.B0.output[0];
+    EXPECT_EQ(Bits(out), Bits(0.0 + g * -0.075 + g * 1.025 + g * -0.075));
+    constexpr double kTapSumTol = 4e-16;  // the three taps sum to 0.875 to a few ulp of g
+    EXPECT_NEAR(out, 0.875 * g, kTapSumTol);
+}
+
+// The swing multiplexer feeds B0 directly: 26 connections, the fork built but
+// never sized or attached.
+TEST(PemdryTraced, SwingStageFeedsB0WithoutTheFork) {
+    testing::internal::CaptureStdout();
+    {
+        Network net(kPemdryTraced);
+        ASSERT_TRUE(net.initialize_ok);
+        const Ostrel& m = net.m;
+        EXPECT_EQ(m.m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input, nullptr);
+        EXPECT_EQ(m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
+        const double* direct = m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input;
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(m.Subnetwork1.M9.output.GetBufferMemory(), direct);
+        EXPECT_EQ(m.Subnetwork2.B0.input.GetBufferMemory(), direct);
+        EXPECT_EQ(m.Subnetwork2.input_output.output.GetSize(), 0u);
+        EXPECT_EQ(m.Subnetwork2.input_output.input.GetBufferMemory(), nullptr);
+        EXPECT_EQ(m.Subnetwork2.M9.input.GetSize(), 1u);
+    }
+    testing::internal::GetCapturedStdout();
+    // The builds with the fork never use the direct connection.
+    Network ostrel(kOstrel);
+    EXPECT_EQ(ostrel.m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input, nullptr);
+    EXPECT_NE(ostrel.m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
 }
 
 TEST(PemdryX64, B0IsAPureDelayOf75AndJitterAddsNone) {
@@ -480,6 +548,74 @@ TEST(OstrelLifeCycle, VodOutsideTheBranchesFailsEveryRun) {
         }
         testing::internal::GetCapturedStderr();
     }
+}
+
+// ------------------------------------------------------------ entry points
+
+// The entry points as the libraries instantiate them, run in process so that
+// the sentences AMI_GetWave keeps with the instance can be read.
+template <class Traits>
+struct EntryPoints {
+    using Container = AMIContainer<Ostrel>;
+    Container* Init(const char* parameters, long* result) {
+        void* handle = nullptr;
+        char* msg = nullptr;
+        *result = QuillonAmi::Init<Traits>(1e-12, 1e-10, parameters, &handle, &msg);
+        return static_cast<Container*>(handle);
+    }
+    long GetWave(Container* c, std::vector<double>& wave) {
+        std::vector<double> clock(wave.size() + 1);
+        return QuillonAmi::GetWave<Traits>(wave.data(), static_cast<long>(wave.size()),
+                                           clock.data(), c);
+    }
+    long Close(Container* c) { return QuillonAmi::Close<Traits>(c); }
+};
+
+TEST(OstrelEntryPoints, TracedBuildStarsEachRunSentence) {
+    EntryPoints<OstrelAmi<kPemdryTraced>> entry;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    long result = 0;
+    auto* c = entry.Init("(Pemdry (VOD 4))", &result);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(result, 1);
+    const std::string after_init = c->sMessage;
+    for (int call = 1; call <= 3; ++call) {
+        std::vector<double> wave = {0.5, -0.5};
+        EXPECT_EQ(entry.GetWave(c, wave), 0);
+        std::string expected = after_init;
+        for (int k = 0; k < call; ++k) expected += "****Error occurred in Pemdry::Run(). ";
+        EXPECT_EQ(c->sMessage, expected);
+    }
+    EXPECT_EQ(entry.Close(c), 1);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(OstrelEntryPoints, UntracedBuildsWriteNothingOnStandardOutput) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        EntryPoints<OstrelAmi<kOstrel>> entry;
+        long result = 0;
+        auto* c = entry.Init("(Ostrel (VOD 4))", &result);
+        std::vector<double> wave = {0.5, -0.5};
+        EXPECT_EQ(entry.GetWave(c, wave), 0);
+        const std::string run = "Error occurred in Ostrel::Run(). ";  // no asterisks
+        ASSERT_GE(c->sMessage.size(), run.size() + 1);
+        EXPECT_EQ(c->sMessage.substr(c->sMessage.size() - run.size() - 1), " " + run);
+        entry.Close(c);
+    }
+    {
+        EntryPoints<OstrelAmi<kPemdryX64>> entry;
+        long result = 0;
+        auto* c = entry.Init("", &result);
+        std::vector<double> wave(500, 0.25);
+        EXPECT_EQ(entry.GetWave(c, wave), 1);
+        entry.Close(c);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -21,5 +21,7 @@ inline constexpr OstrelBuild kOstrel = {
     0.5,
     1e-13,
     {-0.025, 1.05, -0.0},
+    true,   // fork in front of B0
+    false,  // no trace lines
     &OstrelB0Store<kOstrel>::Get,
 };

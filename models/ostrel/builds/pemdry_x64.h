@@ -18,5 +18,7 @@ inline constexpr OstrelBuild kPemdryX64 = {
     0.75,
     0.0,
     {0.0, 1.0, 0.0},
+    true,   // fork in front of B0
+    false,  // no trace lines
     &OstrelB0Store<kPemdryX64>::Get,
 };
