@@ -74,6 +74,21 @@ const std::vector<ContractCase>& Cases() {
          "(Lindquay (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
          "(Lindquay (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Lindquay (SampleRate 0))",
          "(Lindquay (EQ 16))"},
+        {"Ostrel_x64", "Ostrel",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Ostrel (VOD 2) (Corner \"Fast\") (BitRate 1e10) (SamplesPerBit 100))",
+         "(Ostrel (VOD 2) (SamplesPerBit 50))",
+         "(Ostrel (BitRate 0))", "(Ostrel (VOD 4))"},
+        {"Pemdry_x64", "Pemdry",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Pemdry (VOD 1) (Corner \"Slow\") (BitRate 2.5e10) (SamplesPerBit 40))",
+         "(Pemdry (VOD 3) (BitRate 2e10))",
+         "(Pemdry (SamplesPerBit -100))", "(Pemdry (VOD -1))"},
+        {"Pemdry_traced_x64_test", "Pemdry",
+         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
+         "(Pemdry (VOD 0) (Corner \"Typ\") (BitRate 1e10) (SamplesPerBit 100))",
+         "(Pemdry (VOD 2) (SamplesPerBit 64))",
+         "(Pemdry (BitRate 0))", "(Pemdry (VOD 4))"},
     };
     return cases;
 }

@@ -1,0 +1,323 @@
+#include "models/ostrel/ostrel.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "models/common/connection.h"
+#include "models/common/selector.h"
+
+namespace C = OstrelConstants;
+
+using QuillonModelBuilder::CircularBufferBase;
+
+namespace {
+
+// Port k of a fork's output bus or a multiplexer's input bus, or null while
+// Setup has not sized the bus yet (a model destroyed before its Setup still
+// walks its connections to release them).
+template <class Bus>
+CircularBufferBase* Element(Bus& bus, size_t k) {
+    return k < bus.GetSize() ? bus.Get(k) : nullptr;
+}
+
+CircularBufferBase* AsPort(CircularBufferBase& port) { return &port; }
+CircularBufferBase* AsPort(CircularBufferBase* port) { return port; }
+
+}  // namespace
+
+Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build) : m_Build(build) {
+    OstrelTrace(m_Build, "Stage 7 *******\n");
+    const C::SwingPair* s = m_Build.swing;
+    NL1_ARG = s[0].arg;
+    NL1_GAIN = s[0].gain;
+    NL2_ARG = s[1].arg;
+    NL2_GAIN = s[1].gain;
+    NL3_ARG = s[2].arg;
+    NL3_GAIN = s[2].gain;
+    NL4_ARG = s[3].arg;
+    NL4_GAIN = s[3].gain;
+    VOD = 0;
+    SamplesPerBit = 100;
+    SampleRate = C::kSwingSampleRate;
+}
+
+bool Ostrel::Subnetwork_Subnetwork1::RunEquations() {
+    OstrelTrace(m_Build, "Stage 12 *******\n");
+    SampleInterval = 1.0 / (SamplesPerBit * SampleRate);
+    return true;
+}
+
+bool Ostrel::Subnetwork_Subnetwork1::Setup() {
+    OstrelTrace(m_Build, "Stage 8 *******\n");
+    bool ok = QuillonSelector::Setup(*this, VOD, C::kSwingBranches);
+    GI0.m_Gain = NL1_ARG;
+    GF0.m_Gain = NL1_GAIN;
+    GI1.m_Gain = NL2_ARG;
+    GF1.m_Gain = NL2_GAIN;
+    GI2.m_Gain = NL3_ARG;
+    GF2.m_Gain = NL3_GAIN;
+    GI3.m_Gain = NL4_ARG;
+    GF3.m_Gain = NL4_GAIN;
+    QuillonModelBuilder::DFModel* const branches[] = {&GI0, &T0, &GF0, &GI1, &T1, &GF1,
+                                                      &GI2, &T2, &GF2, &GI3, &T3, &GF3};
+    for (QuillonModelBuilder::DFModel* block : branches) ok = block->Setup() && ok;
+    dp1_output.output.Initialize(C::kSwingBranches);
+    return ok;
+}
+
+Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const OstrelBuild& build) : m_Build(build) {
+    OstrelTrace(m_Build, "Stage 9 *******\n");
+    SamplesPerBit = C::kPreEmphasisSamplesPerBit;
+    PreEmphasis_setting = 0;
+    PreEmphasis_width = 0;
+}
+
+bool Ostrel::Subnetwork_Subnetwork2::RunEquations() {
+    OstrelTrace(m_Build, "Stage 10 *******\n");
+    PE_width =
+        std::floor((PreEmphasis_width * C::kPEWidthPerUnit + m_Build.peWidthBase) * SamplesPerBit);
+    return true;
+}
+
+bool Ostrel::Subnetwork_Subnetwork2::Setup() {
+    RunEquations();
+    J2.SamplesPerBit = SamplesPerBit;
+    J2.SampleInterval = 1.0 / (SamplesPerBit * C::kJitterBitRate);
+    J2.Latency = C::kJitterLatency;
+    J2.RJ = m_Build.jitterRJ;
+    J2.DJ = C::kJitterDJ;
+    bool ok = J2.Setup();
+
+    if (m_Build.preEmphasisFork) {
+        ok = QuillonSelector::Setup(*this, PreEmphasis_setting, 1) && ok;
+        input_output.output.Initialize(1);
+        ok = input_output.Setup() && ok;
+        ok = SetupB0() && ok;
+    } else {
+        ok = SetupB0() && ok;
+        ok = QuillonSelector::Setup(*this, PreEmphasis_setting, 1) && ok;
+    }
+    return ok;
+}
+
+bool Ostrel::Subnetwork_Subnetwork2::SetupB0() {
+    // The weights come from this build's process-wide B0_Coefficients,
+    // which the first Setup of the build fills.
+    const OstrelB0Coefficients& B0_Coefficients = m_Build.sharedB0Coefficients();
+    static constexpr size_t B0_Coefficients_Dimensions[2] = {1, C::kTaps};
+    B0.Coefficients.ResizeMultidimensional(2, B0_Coefficients_Dimensions);
+    B0.Coefficients.CopyFrom(B0_Coefficients.values, C::kTaps);
+    B0.SamplesPerBit = static_cast<int>(PE_width);
+    return B0.Setup();
+}
+
+Ostrel::Ostrel(const OstrelBuild& build) : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
+    OstrelTrace(m_Build, "Stage 0 *******\n");
+    OstrelTrace(m_Build, "Stage 1 *******\n");
+    VOD = 0;
+    // A text lookup replaces the array; the default has the generated
+    // capacity so that anything written in place of "Typ" fits.
+    Corner = new char[C::kCornerCapacity]();
+    std::memcpy(Corner, "Typ", 4);
+    BitRate = 1e10;
+    SamplesPerBit = 100;
+}
+
+Ostrel::~Ostrel() {
+    DeleteBuffers();
+    delete[] Corner;
+}
+
+bool Ostrel::RunEquations() {
+    OstrelTrace(m_Build, "Stage 3 *******\n");
+    SampleRate = static_cast<double>(SamplesPerBit) * BitRate * C::kSampleRateFactor;
+    Band_width = m_Build.bandWidth;
+    return true;
+}
+
+bool Ostrel::Setup() {
+    OstrelTrace(m_Build, "Stage 4 *******\n");
+    RunEquations();
+    Subnetwork2.PreEmphasis_setting = 0;
+    Subnetwork2.PreEmphasis_width = 0;
+    Subnetwork1.SamplesPerBit = SamplesPerBit;
+    Subnetwork1.VOD = VOD;
+    const bool r1 = Subnetwork1.Setup();
+    const bool r2 = Subnetwork2.Setup();
+
+    B2.Bandwidth = Band_width;
+    B2.BesselOrder = C::kBesselOrder;
+    B2.NumTaps = C::kBesselTaps;
+    B2.FFTSize = C::kBesselFFTSize;
+    B2.SampleRate = SampleRate;
+    const bool r3 = B2.Setup();
+
+    dp1.SetRate(1);
+    dp2.SetRate(1);
+    return r1 && r2 && r3;
+}
+
+QuillonModelBuilder::DFModel* Ostrel::PreEmphasisFork() {
+    return m_Build.preEmphasisFork ? &Subnetwork2.input_output : nullptr;
+}
+
+template <class Visitor>
+void Ostrel::ForEachConnection(Visitor&& visit) {
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+    visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, n1.dp1_output.input);
+    visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
+          Element(n1.dp1_output.output, 0), n1.GI0.input);
+    visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, n1.GI0.output,
+          n1.T0.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, n1.T0.m_dOutput,
+          n1.GF0.input);
+    visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, n1.GF0.output,
+          Element(n1.M9.input, 0));
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
+          Element(n1.dp1_output.output, 1), n1.GI1.input);
+    visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, n1.GI1.output,
+          n1.T1.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, n1.T1.m_dOutput,
+          n1.GF1.input);
+    visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, n1.GF1.output,
+          Element(n1.M9.input, 1));
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
+          Element(n1.dp1_output.output, 2), n1.GI2.input);
+    visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, n1.GI2.output,
+          n1.T2.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, n1.T2.m_dOutput,
+          n1.GF2.input);
+    visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, n1.GF2.output,
+          Element(n1.M9.input, 2));
+    visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
+          Element(n1.dp1_output.output, 3), n1.GI3.input);
+    visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, n1.GI3.output,
+          n1.T3.m_dInput);
+    visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, n1.T3.m_dOutput,
+          n1.GF3.input);
+    visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, n1.GF3.output,
+          Element(n1.M9.input, 3));
+    if (m_Build.preEmphasisFork) {
+        visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
+              Element(n2.input_output.output, 0), n2.B0.input);
+    }
+    visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, n2.B0.output,
+          Element(n2.M9.input, 0));
+    visit(
+        m_pBuffer_Subnetwork1_Dbl_to_Int_at_C9_output_output_To_Subnetwork1_M9_control_CircularBuffer,
+        n1.Dbl_to_Int_at_C9_output.output, n1.M9_control_CircularBuffer);
+    visit(m_pBuffer_Subnetwork1_C9_output_To_Subnetwork1_Dbl_to_Int_at_C9_output_input,
+          n1.C9.output, n1.Dbl_to_Int_at_C9_output.input);
+    if (m_Build.preEmphasisFork) {
+        visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, n1.M9.output,
+              n2.input_output.input);
+    } else {
+        visit(m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input, n1.M9.output, n2.B0.input);
+    }
+    visit(m_pBuffer_Subnetwork2_J2_Output_To_B2_Input, n2.J2.Output, B2.Input);
+    visit(
+        m_pBuffer_Subnetwork2_Dbl_to_Int_at_C9_output_output_To_Subnetwork2_M9_control_CircularBuffer,
+        n2.Dbl_to_Int_at_C9_output.output, n2.M9_control_CircularBuffer);
+    visit(m_pBuffer_Subnetwork2_C9_output_To_Subnetwork2_Dbl_to_Int_at_C9_output_input,
+          n2.C9.output, n2.Dbl_to_Int_at_C9_output.input);
+    visit(m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input, n2.M9.output, n2.J2.Input);
+}
+
+void Ostrel::DeleteBuffers() {
+    OstrelTrace(m_Build, "Stage 2 *******\n");
+    ForEachConnection([](auto*& slot, auto&&, auto&&) { QuillonConnection::Release(slot); });
+}
+
+bool Ostrel::Initialize() {
+    DeleteBuffers();
+    OstrelTrace(m_Build, "Pem Initialize*************\n");
+    // Every bus has its ports once Setup ran; before that a connection to a
+    // bus port cannot be made and Initialize fails.
+    bool connected = true;
+    ForEachConnection([&connected](auto*& slot, auto&& producer, auto&& consumer) {
+        CircularBufferBase* from = AsPort(producer);
+        CircularBufferBase* to = AsPort(consumer);
+        if (from == nullptr || to == nullptr) {
+            connected = false;
+            return;
+        }
+        QuillonConnection::Connect(slot, *from, *to);
+    });
+
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+    // clang-format off
+    QuillonModelBuilder::DFModel* const blocks[] = {
+        &B2,
+        &n1.GI0, &n1.T0, &n1.GF0, &n1.GI1, &n1.T1, &n1.GF1,
+        &n1.GI2, &n1.T2, &n1.GF2, &n1.GI3, &n1.T3, &n1.GF3,
+        &n1.Dbl_to_Int_at_C9_output, &n1.C9, &n1.M9, &n1.dp1_output,
+        &n2.J2,
+        &n2.Dbl_to_Int_at_C9_output, &n2.C9, &n2.M9, PreEmphasisFork(),
+        &n2.B0,
+    };
+    // clang-format on
+    bool ok = connected;
+    for (QuillonModelBuilder::DFModel* block : blocks) {
+        if (block != nullptr) ok = block->Initialize() && ok;
+    }
+    return ok;
+}
+
+bool Ostrel::Run() {
+    OstrelTrace(m_Build, "Stage 5 *******\n");
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+
+    dp1_CirBuf[0] = dp1[0];
+    bool ok = n1.dp1_output.Run();
+    ok = n2.B0.Run() && ok;
+    ok = QuillonSelector::Run(n1) && ok;
+    if (m_Build.preEmphasisFork) ok = n2.input_output.Run() && ok;
+
+    ok = n1.GI0.Run() && ok;
+    ok = n1.T0.Run() && ok;
+    ok = n1.GF0.Run() && ok;
+    ok = n1.GI1.Run() && ok;
+    ok = n1.T1.Run() && ok;
+    ok = n1.GF1.Run() && ok;
+    ok = n1.GI2.Run() && ok;
+    ok = n1.T2.Run() && ok;
+    ok = n1.GF2.Run() && ok;
+    ok = n1.GI3.Run() && ok;
+    ok = n1.T3.Run() && ok;
+    ok = n1.GF3.Run() && ok;
+
+    ok = QuillonSelector::Run(n2) && ok;
+    ok = n2.J2.Run() && ok;
+    ok = B2.Run() && ok;
+
+    dp2[0] = dp2_CirBuf[0];
+    return ok;
+}
+
+bool Ostrel::Finalize() {
+    OstrelTrace(m_Build, "Stage 6 *******\n");
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+    // clang-format off
+    QuillonModelBuilder::DFModel* const blocks[] = {
+        &B2, &n2.B0,
+        &n1.Dbl_to_Int_at_C9_output, &n1.C9, &n1.M9, &n1.dp1_output,
+        &n2.J2,
+        &n2.Dbl_to_Int_at_C9_output, &n2.C9,
+        &n1.GI0, &n1.GF0, &n1.T0, &n1.GI1, &n1.GF1, &n1.T1,
+        &n1.GI2, &n1.GF2, &n1.T2, &n1.GI3, &n1.GF3, &n1.T3,
+        &n2.M9, PreEmphasisFork(),
+    };
+    // clang-format on
+    bool ok = true;
+    for (QuillonModelBuilder::DFModel* block : blocks) {
+        if (block != nullptr) ok = block->Finalize() && ok;
+    }
+    DeleteBuffers();
+    return ok;
+}
