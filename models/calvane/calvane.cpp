@@ -107,37 +107,37 @@ void Calvane::ForEachConnection(Visitor&& visit) {
     visit(m_pBuffer_B2_Output_To_output, B2.Output, output_CirBuf);
     visit(m_pBuffer_J1_Output_To_B2_Input, J1.Output, B2.Input);
     visit(m_pBuffer_Subnetwork1_S0_m_dOutput_0__To_Subnetwork1_M9_input_0_, n1.S0.m_dOutput[0],
-          n1.M9.input[0]);
+          QuillonConnection::BusPort(n1.M9.input, 0));
     visit(m_pBuffer_Subnetwork1_S1_m_dOutput_0__To_Subnetwork1_M9_input_1_, n1.S1.m_dOutput[0],
-          n1.M9.input[1]);
+          QuillonConnection::BusPort(n1.M9.input, 1));
     visit(m_pBuffer_Subnetwork1_S2_m_dOutput_0__To_Subnetwork1_M9_input_2_, n1.S2.m_dOutput[0],
-          n1.M9.input[2]);
+          QuillonConnection::BusPort(n1.M9.input, 2));
     visit(m_pBuffer_Subnetwork1_S3_m_dOutput_0__To_Subnetwork1_M9_input_3_, n1.S3.m_dOutput[0],
-          n1.M9.input[3]);
+          QuillonConnection::BusPort(n1.M9.input, 3));
     visit(m_pBuffer_Subnetwork1_S4_m_dOutput_0__To_Subnetwork1_M9_input_4_, n1.S4.m_dOutput[0],
-          n1.M9.input[4]);
+          QuillonConnection::BusPort(n1.M9.input, 4));
     visit(m_pBuffer_Subnetwork1_S5_m_dOutput_0__To_Subnetwork1_M9_input_5_, n1.S5.m_dOutput[0],
-          n1.M9.input[5]);
+          QuillonConnection::BusPort(n1.M9.input, 5));
     visit(m_pBuffer_Subnetwork1_S6_m_dOutput_0__To_Subnetwork1_M9_input_6_, n1.S6.m_dOutput[0],
-          n1.M9.input[6]);
+          QuillonConnection::BusPort(n1.M9.input, 6));
     visit(m_pBuffer_Subnetwork1_S7_m_dOutput_0__To_Subnetwork1_M9_input_7_, n1.S7.m_dOutput[0],
-          n1.M9.input[7]);
+          QuillonConnection::BusPort(n1.M9.input, 7));
     visit(m_pBuffer_Subnetwork1_S8_m_dOutput_0__To_Subnetwork1_M9_input_8_, n1.S8.m_dOutput[0],
-          n1.M9.input[8]);
+          QuillonConnection::BusPort(n1.M9.input, 8));
     visit(m_pBuffer_Subnetwork1_S9_m_dOutput_0__To_Subnetwork1_M9_input_9_, n1.S9.m_dOutput[0],
-          n1.M9.input[9]);
+          QuillonConnection::BusPort(n1.M9.input, 9));
     visit(m_pBuffer_Subnetwork1_S10_m_dOutput_0__To_Subnetwork1_M9_input_10_, n1.S10.m_dOutput[0],
-          n1.M9.input[10]);
+          QuillonConnection::BusPort(n1.M9.input, 10));
     visit(m_pBuffer_Subnetwork1_S11_m_dOutput_0__To_Subnetwork1_M9_input_11_, n1.S11.m_dOutput[0],
-          n1.M9.input[11]);
+          QuillonConnection::BusPort(n1.M9.input, 11));
     visit(m_pBuffer_Subnetwork1_S12_m_dOutput_0__To_Subnetwork1_M9_input_12_, n1.S12.m_dOutput[0],
-          n1.M9.input[12]);
+          QuillonConnection::BusPort(n1.M9.input, 12));
     visit(m_pBuffer_Subnetwork1_S13_m_dOutput_0__To_Subnetwork1_M9_input_13_, n1.S13.m_dOutput[0],
-          n1.M9.input[13]);
+          QuillonConnection::BusPort(n1.M9.input, 13));
     visit(m_pBuffer_Subnetwork1_S14_m_dOutput_0__To_Subnetwork1_M9_input_14_, n1.S14.m_dOutput[0],
-          n1.M9.input[14]);
+          QuillonConnection::BusPort(n1.M9.input, 14));
     visit(m_pBuffer_Subnetwork1_S15_m_dOutput_0__To_Subnetwork1_M9_input_15_, n1.S15.m_dOutput[0],
-          n1.M9.input[15]);
+          QuillonConnection::BusPort(n1.M9.input, 15));
     visit(
         m_pBuffer_Subnetwork1_Dbl_to_Int_at_C9_output_output_To_Subnetwork1_M9_control_CircularBuffer,
         n1.Dbl_to_Int_at_C9_output.output, n1.M9_control_CircularBuffer);
@@ -145,50 +145,48 @@ void Calvane::ForEachConnection(Visitor&& visit) {
           n1.C9.output, n1.Dbl_to_Int_at_C9_output.input);
     visit(m_pBuffer_Subnetwork1_M9_output_To_J1_Input, n1.M9.output, J1.Input);
     visit(m_pBuffer_Subnetwork1_input_output_output_0__To_Subnetwork1_S0_m_dInput,
-          n1.input_output.output[0], n1.S0.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 0), n1.S0.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_1__To_Subnetwork1_S1_m_dInput,
-          n1.input_output.output[1], n1.S1.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 1), n1.S1.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_2__To_Subnetwork1_S2_m_dInput,
-          n1.input_output.output[2], n1.S2.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 2), n1.S2.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_3__To_Subnetwork1_S3_m_dInput,
-          n1.input_output.output[3], n1.S3.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 3), n1.S3.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_4__To_Subnetwork1_S4_m_dInput,
-          n1.input_output.output[4], n1.S4.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 4), n1.S4.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_5__To_Subnetwork1_S5_m_dInput,
-          n1.input_output.output[5], n1.S5.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 5), n1.S5.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_6__To_Subnetwork1_S6_m_dInput,
-          n1.input_output.output[6], n1.S6.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 6), n1.S6.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_7__To_Subnetwork1_S7_m_dInput,
-          n1.input_output.output[7], n1.S7.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 7), n1.S7.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_8__To_Subnetwork1_S8_m_dInput,
-          n1.input_output.output[8], n1.S8.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 8), n1.S8.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_9__To_Subnetwork1_S9_m_dInput,
-          n1.input_output.output[9], n1.S9.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 9), n1.S9.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_10__To_Subnetwork1_S10_m_dInput,
-          n1.input_output.output[10], n1.S10.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 10), n1.S10.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_11__To_Subnetwork1_S11_m_dInput,
-          n1.input_output.output[11], n1.S11.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 11), n1.S11.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_12__To_Subnetwork1_S12_m_dInput,
-          n1.input_output.output[12], n1.S12.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 12), n1.S12.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_13__To_Subnetwork1_S13_m_dInput,
-          n1.input_output.output[13], n1.S13.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 13), n1.S13.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_14__To_Subnetwork1_S14_m_dInput,
-          n1.input_output.output[14], n1.S14.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 14), n1.S14.m_dInput);
     visit(m_pBuffer_Subnetwork1_input_output_output_15__To_Subnetwork1_S15_m_dInput,
-          n1.input_output.output[15], n1.S15.m_dInput);
+          QuillonConnection::BusPort(n1.input_output.output, 15), n1.S15.m_dInput);
 }
 
 void Calvane::DeleteBuffers() {
-    ForEachConnection(
-        [](auto*& slot, QuillonModelBuilder::CircularBufferBase&,
-           QuillonModelBuilder::CircularBufferBase&) { QuillonConnection::Release(slot); });
+    ForEachConnection([](auto*& slot, auto&&, auto&&) { QuillonConnection::Release(slot); });
 }
 
 bool Calvane::Initialize() {
     DeleteBuffers();
-    ForEachConnection([](auto*& slot, QuillonModelBuilder::CircularBufferBase& producer,
-                         QuillonModelBuilder::CircularBufferBase& consumer) {
-        QuillonConnection::Connect(slot, producer, consumer);
+    bool connected = true;
+    ForEachConnection([&connected](auto*& slot, auto&& producer, auto&& consumer) {
+        connected = QuillonConnection::ConnectPorts(slot, producer, consumer) && connected;
     });
 
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
@@ -198,7 +196,8 @@ bool Calvane::Initialize() {
     ok = n1.Dbl_to_Int_at_C9_output.Initialize() && ok;
     ok = n1.C9.Initialize() && ok;
     ok = n1.M9.Initialize() && ok;
-    return n1.input_output.Initialize() && ok;
+    ok = n1.input_output.Initialize() && ok;
+    return ok && connected;
 }
 
 bool Calvane::Run() {

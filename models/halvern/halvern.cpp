@@ -167,101 +167,101 @@ void Halvern::ForEachConnection(Visitor&& visit) {
     visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, Subnetwork1.dp1_output.input);
     visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
     visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
-          Subnetwork1.dp1_output.output[0], Subnetwork1.GI0.input);
+          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 0), Subnetwork1.GI0.input);
     visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, Subnetwork1.GI0.output,
           Subnetwork1.T0.m_dInput);
     visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, Subnetwork1.T0.m_dOutput,
           Subnetwork1.GF0.input);
     visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, Subnetwork1.GF0.output,
-          Subnetwork1.M9.input[0]);
+          QuillonConnection::BusPort(Subnetwork1.M9.input, 0));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
-          Subnetwork1.dp1_output.output[1], Subnetwork1.GI1.input);
+          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 1), Subnetwork1.GI1.input);
     visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, Subnetwork1.GI1.output,
           Subnetwork1.T1.m_dInput);
     visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, Subnetwork1.T1.m_dOutput,
           Subnetwork1.GF1.input);
     visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, Subnetwork1.GF1.output,
-          Subnetwork1.M9.input[1]);
+          QuillonConnection::BusPort(Subnetwork1.M9.input, 1));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
-          Subnetwork1.dp1_output.output[2], Subnetwork1.GI2.input);
+          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 2), Subnetwork1.GI2.input);
     visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, Subnetwork1.GI2.output,
           Subnetwork1.T2.m_dInput);
     visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, Subnetwork1.T2.m_dOutput,
           Subnetwork1.GF2.input);
     visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, Subnetwork1.GF2.output,
-          Subnetwork1.M9.input[2]);
+          QuillonConnection::BusPort(Subnetwork1.M9.input, 2));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
-          Subnetwork1.dp1_output.output[3], Subnetwork1.GI3.input);
+          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 3), Subnetwork1.GI3.input);
     visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, Subnetwork1.GI3.output,
           Subnetwork1.T3.m_dInput);
     visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, Subnetwork1.T3.m_dOutput,
           Subnetwork1.GF3.input);
     visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, Subnetwork1.GF3.output,
-          Subnetwork1.M9.input[3]);
+          QuillonConnection::BusPort(Subnetwork1.M9.input, 3));
     visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
-          Subnetwork2.input_output.output[0], Subnetwork2.B0.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 0), Subnetwork2.B0.input);
     visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, Subnetwork2.B0.output,
-          Subnetwork2.M9.input[0]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 0));
     visit(m_pBuffer_Subnetwork2_input_output_output_1__To_Subnetwork2_B1_input,
-          Subnetwork2.input_output.output[1], Subnetwork2.B1.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 1), Subnetwork2.B1.input);
     visit(m_pBuffer_Subnetwork2_B1_output_To_Subnetwork2_M9_input_1_, Subnetwork2.B1.output,
-          Subnetwork2.M9.input[1]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 1));
     visit(m_pBuffer_Subnetwork2_input_output_output_2__To_Subnetwork2_B2_input,
-          Subnetwork2.input_output.output[2], Subnetwork2.B2.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 2), Subnetwork2.B2.input);
     visit(m_pBuffer_Subnetwork2_B2_output_To_Subnetwork2_M9_input_2_, Subnetwork2.B2.output,
-          Subnetwork2.M9.input[2]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 2));
     visit(m_pBuffer_Subnetwork2_input_output_output_3__To_Subnetwork2_B3_input,
-          Subnetwork2.input_output.output[3], Subnetwork2.B3.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 3), Subnetwork2.B3.input);
     visit(m_pBuffer_Subnetwork2_B3_output_To_Subnetwork2_M9_input_3_, Subnetwork2.B3.output,
-          Subnetwork2.M9.input[3]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 3));
     visit(m_pBuffer_Subnetwork2_input_output_output_4__To_Subnetwork2_B4_input,
-          Subnetwork2.input_output.output[4], Subnetwork2.B4.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 4), Subnetwork2.B4.input);
     visit(m_pBuffer_Subnetwork2_B4_output_To_Subnetwork2_M9_input_4_, Subnetwork2.B4.output,
-          Subnetwork2.M9.input[4]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 4));
     visit(m_pBuffer_Subnetwork2_input_output_output_5__To_Subnetwork2_B5_input,
-          Subnetwork2.input_output.output[5], Subnetwork2.B5.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 5), Subnetwork2.B5.input);
     visit(m_pBuffer_Subnetwork2_B5_output_To_Subnetwork2_M9_input_5_, Subnetwork2.B5.output,
-          Subnetwork2.M9.input[5]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 5));
     visit(m_pBuffer_Subnetwork2_input_output_output_6__To_Subnetwork2_B6_input,
-          Subnetwork2.input_output.output[6], Subnetwork2.B6.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 6), Subnetwork2.B6.input);
     visit(m_pBuffer_Subnetwork2_B6_output_To_Subnetwork2_M9_input_6_, Subnetwork2.B6.output,
-          Subnetwork2.M9.input[6]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 6));
     visit(m_pBuffer_Subnetwork2_input_output_output_7__To_Subnetwork2_B7_input,
-          Subnetwork2.input_output.output[7], Subnetwork2.B7.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 7), Subnetwork2.B7.input);
     visit(m_pBuffer_Subnetwork2_B7_output_To_Subnetwork2_M9_input_7_, Subnetwork2.B7.output,
-          Subnetwork2.M9.input[7]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 7));
     visit(m_pBuffer_Subnetwork2_input_output_output_8__To_Subnetwork2_B8_input,
-          Subnetwork2.input_output.output[8], Subnetwork2.B8.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 8), Subnetwork2.B8.input);
     visit(m_pBuffer_Subnetwork2_B8_output_To_Subnetwork2_M9_input_8_, Subnetwork2.B8.output,
-          Subnetwork2.M9.input[8]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 8));
     visit(m_pBuffer_Subnetwork2_input_output_output_9__To_Subnetwork2_B9_input,
-          Subnetwork2.input_output.output[9], Subnetwork2.B9.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 9), Subnetwork2.B9.input);
     visit(m_pBuffer_Subnetwork2_B9_output_To_Subnetwork2_M9_input_9_, Subnetwork2.B9.output,
-          Subnetwork2.M9.input[9]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 9));
     visit(m_pBuffer_Subnetwork2_input_output_output_10__To_Subnetwork2_B10_input,
-          Subnetwork2.input_output.output[10], Subnetwork2.B10.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 10), Subnetwork2.B10.input);
     visit(m_pBuffer_Subnetwork2_B10_output_To_Subnetwork2_M9_input_10_, Subnetwork2.B10.output,
-          Subnetwork2.M9.input[10]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 10));
     visit(m_pBuffer_Subnetwork2_input_output_output_11__To_Subnetwork2_B11_input,
-          Subnetwork2.input_output.output[11], Subnetwork2.B11.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 11), Subnetwork2.B11.input);
     visit(m_pBuffer_Subnetwork2_B11_output_To_Subnetwork2_M9_input_11_, Subnetwork2.B11.output,
-          Subnetwork2.M9.input[11]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 11));
     visit(m_pBuffer_Subnetwork2_input_output_output_12__To_Subnetwork2_B12_input,
-          Subnetwork2.input_output.output[12], Subnetwork2.B12.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 12), Subnetwork2.B12.input);
     visit(m_pBuffer_Subnetwork2_B12_output_To_Subnetwork2_M9_input_12_, Subnetwork2.B12.output,
-          Subnetwork2.M9.input[12]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 12));
     visit(m_pBuffer_Subnetwork2_input_output_output_13__To_Subnetwork2_B13_input,
-          Subnetwork2.input_output.output[13], Subnetwork2.B13.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 13), Subnetwork2.B13.input);
     visit(m_pBuffer_Subnetwork2_B13_output_To_Subnetwork2_M9_input_13_, Subnetwork2.B13.output,
-          Subnetwork2.M9.input[13]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 13));
     visit(m_pBuffer_Subnetwork2_input_output_output_14__To_Subnetwork2_B14_input,
-          Subnetwork2.input_output.output[14], Subnetwork2.B14.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 14), Subnetwork2.B14.input);
     visit(m_pBuffer_Subnetwork2_B14_output_To_Subnetwork2_M9_input_14_, Subnetwork2.B14.output,
-          Subnetwork2.M9.input[14]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 14));
     visit(m_pBuffer_Subnetwork2_input_output_output_15__To_Subnetwork2_B15_input,
-          Subnetwork2.input_output.output[15], Subnetwork2.B15.input);
+          QuillonConnection::BusPort(Subnetwork2.input_output.output, 15), Subnetwork2.B15.input);
     visit(m_pBuffer_Subnetwork2_B15_output_To_Subnetwork2_M9_input_15_, Subnetwork2.B15.output,
-          Subnetwork2.M9.input[15]);
+          QuillonConnection::BusPort(Subnetwork2.M9.input, 15));
     visit(
         m_pBuffer_Subnetwork1_Dbl_to_Int_at_C9_output_output_To_Subnetwork1_M9_control_CircularBuffer,
         Subnetwork1.Dbl_to_Int_at_C9_output.output, Subnetwork1.M9_control_CircularBuffer);
@@ -280,16 +280,14 @@ void Halvern::ForEachConnection(Visitor&& visit) {
 }
 
 void Halvern::DeleteBuffers() {
-    ForEachConnection(
-        [](auto*& slot, QuillonModelBuilder::CircularBufferBase&,
-           QuillonModelBuilder::CircularBufferBase&) { QuillonConnection::Release(slot); });
+    ForEachConnection([](auto*& slot, auto&&, auto&&) { QuillonConnection::Release(slot); });
 }
 
 bool Halvern::Initialize() {
     DeleteBuffers();
-    ForEachConnection([](auto*& slot, QuillonModelBuilder::CircularBufferBase& producer,
-                         QuillonModelBuilder::CircularBufferBase& consumer) {
-        QuillonConnection::Connect(slot, producer, consumer);
+    bool connected = true;
+    ForEachConnection([&connected](auto*& slot, auto&& producer, auto&& consumer) {
+        connected = QuillonConnection::ConnectPorts(slot, producer, consumer) && connected;
     });
 
     bool ok = B2.Initialize();
@@ -303,7 +301,7 @@ bool Halvern::Initialize() {
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Initialize() && ok;
     }
-    return ok;
+    return ok && connected;
 }
 
 bool Halvern::Run() {

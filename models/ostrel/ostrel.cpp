@@ -11,21 +11,6 @@ namespace C = OstrelConstants;
 
 using QuillonModelBuilder::CircularBufferBase;
 
-namespace {
-
-// Port k of a fork's output bus or a multiplexer's input bus, or null while
-// Setup has not sized the bus yet (a model destroyed before its Setup still
-// walks its connections to release them).
-template <class Bus>
-CircularBufferBase* Element(Bus& bus, size_t k) {
-    return k < bus.GetSize() ? bus.Get(k) : nullptr;
-}
-
-CircularBufferBase* AsPort(CircularBufferBase& port) { return &port; }
-CircularBufferBase* AsPort(CircularBufferBase* port) { return port; }
-
-}  // namespace
-
 Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build) : m_Build(build) {
     OstrelTrace(m_Build, "Stage 7 *******\n");
     const C::SwingPair* s = m_Build.swing;
@@ -169,43 +154,43 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
     visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, n1.dp1_output.input);
     visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
     visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
-          Element(n1.dp1_output.output, 0), n1.GI0.input);
+          QuillonConnection::BusPort(n1.dp1_output.output, 0), n1.GI0.input);
     visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, n1.GI0.output,
           n1.T0.m_dInput);
     visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, n1.T0.m_dOutput,
           n1.GF0.input);
     visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, n1.GF0.output,
-          Element(n1.M9.input, 0));
+          QuillonConnection::BusPort(n1.M9.input, 0));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
-          Element(n1.dp1_output.output, 1), n1.GI1.input);
+          QuillonConnection::BusPort(n1.dp1_output.output, 1), n1.GI1.input);
     visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, n1.GI1.output,
           n1.T1.m_dInput);
     visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, n1.T1.m_dOutput,
           n1.GF1.input);
     visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, n1.GF1.output,
-          Element(n1.M9.input, 1));
+          QuillonConnection::BusPort(n1.M9.input, 1));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
-          Element(n1.dp1_output.output, 2), n1.GI2.input);
+          QuillonConnection::BusPort(n1.dp1_output.output, 2), n1.GI2.input);
     visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, n1.GI2.output,
           n1.T2.m_dInput);
     visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, n1.T2.m_dOutput,
           n1.GF2.input);
     visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, n1.GF2.output,
-          Element(n1.M9.input, 2));
+          QuillonConnection::BusPort(n1.M9.input, 2));
     visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
-          Element(n1.dp1_output.output, 3), n1.GI3.input);
+          QuillonConnection::BusPort(n1.dp1_output.output, 3), n1.GI3.input);
     visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, n1.GI3.output,
           n1.T3.m_dInput);
     visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, n1.T3.m_dOutput,
           n1.GF3.input);
     visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, n1.GF3.output,
-          Element(n1.M9.input, 3));
+          QuillonConnection::BusPort(n1.M9.input, 3));
     if (m_Build.preEmphasisFork) {
         visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
-              Element(n2.input_output.output, 0), n2.B0.input);
+              QuillonConnection::BusPort(n2.input_output.output, 0), n2.B0.input);
     }
     visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, n2.B0.output,
-          Element(n2.M9.input, 0));
+          QuillonConnection::BusPort(n2.M9.input, 0));
     visit(
         m_pBuffer_Subnetwork1_Dbl_to_Int_at_C9_output_output_To_Subnetwork1_M9_control_CircularBuffer,
         n1.Dbl_to_Int_at_C9_output.output, n1.M9_control_CircularBuffer);
@@ -238,13 +223,7 @@ bool Ostrel::Initialize() {
     // bus port cannot be made and Initialize fails.
     bool connected = true;
     ForEachConnection([&connected](auto*& slot, auto&& producer, auto&& consumer) {
-        CircularBufferBase* from = AsPort(producer);
-        CircularBufferBase* to = AsPort(consumer);
-        if (from == nullptr || to == nullptr) {
-            connected = false;
-            return;
-        }
-        QuillonConnection::Connect(slot, *from, *to);
+        connected = QuillonConnection::ConnectPorts(slot, producer, consumer) && connected;
     });
 
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
