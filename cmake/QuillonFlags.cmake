@@ -50,6 +50,19 @@ if(QUILLON_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer is a build of its own: it cannot be combined with
+# AddressSanitizer, and it checks what the other builds cannot, that instances
+# driven from several threads share nothing but the locked seed generator and
+# the tables filled once per process.
+option(QUILLON_TSAN "Build everything with ThreadSanitizer" OFF)
+if(QUILLON_TSAN)
+    if(QUILLON_SANITIZE)
+        message(FATAL_ERROR "QUILLON_TSAN and QUILLON_SANITIZE exclude each other: use two build trees")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Coverage instrumentation for the fuzz targets (fuzz/CMakeLists.txt) in every
 # library they link.
 if(QUILLON_FUZZ)

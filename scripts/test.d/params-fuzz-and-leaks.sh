@@ -10,7 +10,7 @@
 # which scripts/setup.sh installs).
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
-fuzz_dir="$root/build/params-fuzz"
+fuzz_dir="$root/build/fuzz"
 release_dir="$root/build/release"
 passed=0
 

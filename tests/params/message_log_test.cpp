@@ -14,8 +14,11 @@
 #include "tests/params/fault_injected_sources.h"
 
 // A size the allocator refuses (SIZE_MAX) must come back as null under
-// AddressSanitizer too, instead of ending the test.
+// AddressSanitizer and ThreadSanitizer too, instead of ending the test.
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_options() {
     return "allocator_may_return_null=1";
 }
 
