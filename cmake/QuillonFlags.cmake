@@ -37,11 +37,18 @@ function(quillon_object_library target)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
+# ENVIRONMENT: variables (NAME=value) its tests run with.
 function(quillon_test target)
-    add_executable(${target} ${ARGN})
+    cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+    add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
     quillon_target_flags(${target})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    if(ARG_ENVIRONMENT)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                             PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    endif()
 endfunction()
 
 option(QUILLON_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
