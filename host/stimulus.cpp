@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/parse_number.h"
 
@@ -88,6 +89,41 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+#ifdef _WIN32
+// The C runtime of Windows has no POSIX getline; this one keeps its contract
+// (the line with its '\n', NUL-terminated, its length returned, -1 at end of
+// file or on a read error) and throws std::bad_alloc where getline would
+// fail with ENOMEM, so a partial file is never taken for a whole one.
+ssize_t GetLine(char** line, std::size_t* capacity, std::FILE* file) {
+    std::size_t length = 0;
+    int c = 0;
+    while ((c = std::getc(file)) != EOF) {
+        if (length + 2 > *capacity) {
+            const std::size_t grown = *capacity < 64 ? 128 : *capacity * 2;
+            char* bigger = static_cast<char*>(std::realloc(*line, grown));
+            if (bigger == nullptr) {
+                throw std::bad_alloc();
+            }
+            *line = bigger;
+            *capacity = grown;
+        }
+        (*line)[length++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return -1;
+    }
+    (*line)[length] = '\0';
+    return static_cast<ssize_t>(length);
+}
+#else
+ssize_t GetLine(char** line, std::size_t* capacity, std::FILE* file) {
+    return ::getline(line, capacity, file);
+}
+#endif
+
 // Owns the FILE* and the getline buffer so every return path releases both.
 struct LineReader {
     std::FILE* file = nullptr;
@@ -113,7 +149,7 @@ bool ReadSamplesFile(const std::string& path, std::vector<double>& samples, std:
     samples.clear();
     std::size_t line_number = 0;
     ssize_t length = 0;
-    while ((length = ::getline(&reader.line, &reader.capacity, reader.file)) >= 0) {
+    while ((length = GetLine(&reader.line, &reader.capacity, reader.file)) >= 0) {
         ++line_number;
         const char* text = reader.line;
         // A NUL inside the line would end the number early and hide the rest.

@@ -211,9 +211,14 @@ TEST_F(SamplesFile, ReportsFilesThatCannotBeRead) {
     EXPECT_FALSE(ReadSamplesFile(missing, samples, error));
     EXPECT_EQ(error, "cannot open input file '" + missing + "': No such file or directory");
 
+    // Linux opens a folder and fails the first read; Windows refuses to open it.
     const std::string folder = testing::TempDir();
     EXPECT_FALSE(ReadSamplesFile(folder, samples, error));
+#ifdef _WIN32
+    EXPECT_EQ(error, "cannot open input file '" + folder + "': Permission denied");
+#else
     EXPECT_EQ(error, "cannot read input file '" + folder + "': Is a directory");
+#endif
 }
 
 TEST(ParseFiniteDouble, AcceptsOnlyAWholeFiniteNumber) {
