@@ -28,7 +28,16 @@ function(quillon_test target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
     quillon_target_flags(${target})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    # Discovery runs the program at build time, under Wine in a Windows
+    # build: the prefix must exist by then.
+    if(TARGET quillon_wineprefix)
+        add_dependencies(${target} quillon_wineprefix)
+    endif()
+    set(properties "")
+    if(QUILLON_WINE_TEST_PROPERTIES)
+        set(properties PROPERTIES ${QUILLON_WINE_TEST_PROPERTIES})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${properties})
 endfunction()
 
 option(QUILLON_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
