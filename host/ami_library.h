@@ -14,15 +14,16 @@ using AmiGetWaveFunction = long (*)(double* wave, long wave_size, double* clock_
                                     char** AMI_parameters_out, void* AMI_memory);
 using AmiCloseFunction = long (*)(void* AMI_memory);
 
-// A loaded model library: dlopen()ed with RTLD_NOW | RTLD_LOCAL, so every
-// symbol is bound at load time and none leaks into libraries loaded later;
-// dlclose()d by the destructor.  Instances made from it must be closed first.
+// A loaded model library: on Linux dlopen()ed with RTLD_NOW | RTLD_LOCAL, so
+// every symbol is bound at load time and none leaks into libraries loaded
+// later; on Windows loaded with LoadLibraryEx by its full path.  Unloaded by
+// the destructor.  Instances made from it must be closed first.
 class AmiLibrary {
   public:
     // Loads `path` and resolves AMI_Init, AMI_GetWave and AMI_Close.  On
     // failure returns null and sets `error` to one line naming the library and
     // the cause (missing file, not loadable, which entry points are missing).
-    // A path without '/' is taken relative to the current directory, not
+    // A relative path is taken relative to the current directory, not
     // searched for along the loader's library path.
     static std::unique_ptr<AmiLibrary> Load(const std::string& path, std::string& error);
 

@@ -3,7 +3,11 @@
 # Debian machine lacks.  Does nothing when everything is already there.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind)
+# The Windows build: the MinGW-w64 cross compilers (with their -posix
+# variants), Wine to run what they build, and GoogleTest's sources to build it
+# for that target.
+packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind
+          g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest)
 
 missing=()
 for p in "${packages[@]}"; do

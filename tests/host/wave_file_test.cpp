@@ -140,9 +140,14 @@ TEST_F(WaveFile, ReportsFilesThatCannotBeRead) {
     EXPECT_FALSE(ReadWaveFile(missing, "", samples, info, error));
     EXPECT_EQ(error, "cannot open input file '" + missing + "': No such file or directory");
 
+    // Linux opens a folder and fails the first read; Windows refuses to open it.
     const std::string folder = testing::TempDir();
     EXPECT_FALSE(ReadWaveFile(folder, "", samples, info, error));
+#ifdef _WIN32
+    EXPECT_EQ(error, "cannot open input file '" + folder + "': Permission denied");
+#else
     EXPECT_EQ(error, "cannot read input file '" + folder + "': Is a directory");
+#endif
 }
 
 // The reader takes the file in chunks; lines that straddle a chunk's end

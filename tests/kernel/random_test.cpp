@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -85,7 +86,13 @@ TEST(CUniform01, MatchesEngineOverMaxOutputForSeveralSeeds) {
 }
 
 TEST(CUniform01, SeedIsTakenModulo2To32) {
-    CUniform01 wide(4294967296ul + 5489ul);
+    // A seed of 2^32 or more exists only where unsigned long is wider than
+    // 32 bits (Linux); on Windows it has 32 bits and there is nothing to cut.
+    if (std::numeric_limits<unsigned long>::digits <= 32) {
+        GTEST_SKIP() << "unsigned long has 32 bits";
+    }
+    const auto wide_seed = static_cast<unsigned long>((std::uint64_t{1} << 32) + 5489u);
+    CUniform01 wide(wide_seed);
     CUniform01 narrow(5489);
     for (int k = 0; k < 100; ++k) ASSERT_EQ(wide(), narrow());
 }

@@ -38,6 +38,15 @@ constexpr double kS = 67108864.0;             // 2^26
 // block's formula.
 constexpr double kLibmTol = 4 * DBL_EPSILON;
 constexpr double kExact = 0.0;
+// sin at the limit of the circular functions needs an exact reduction of a
+// huge argument: glibc's sin does it, MinGW's runtime loses digits from the
+// seventh on.  The Windows libraries carry no TrigSin, so there this row only
+// checks that the block passes the limit value through sin.
+#ifdef _WIN32
+constexpr double kHugeArgumentTol = 1e-4;
+#else
+constexpr double kHugeArgumentTol = kLibmTol;
+#endif
 
 struct TrigCase {
     const char* block;
@@ -55,7 +64,7 @@ struct TrigCase {
 // marked "60 digits" come from multi-precision evaluation of the function.
 const TrigCase kCases[] = {
     // Sin: the limit itself passes, the next double above it fails.
-    {BLOCK(TrigSin), kL, -0.03517847230865974 /* 60 digits */, kLibmTol, true, ""},
+    {BLOCK(TrigSin), kL, -0.03517847230865974 /* 60 digits */, kHugeArgumentTol, true, ""},
     {BLOCK(TrigSin), 375299968947541.2, 0.0, kExact, false,
      "Sin magnitude |3.753e+14| exceed 3.753e+14 radians."},
     {BLOCK(TrigSin), 1e15, 0.0, kExact, false, "Sin magnitude |1e+15| exceed 3.753e+14 radians."},

@@ -3,7 +3,9 @@
 // flags, blank skipping and the assertions of broken preconditions.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -373,6 +375,8 @@ TEST_F(MessageLog, MallocZeroFillsAndReallocKeepsContents) {
 
 // Broken preconditions end the process with the place of the check on
 // standard output (sent to standard error here so the death test sees it).
+// POSIX only: the check needs dup2 and death by SIGABRT.
+#ifndef _WIN32
 TEST(MemoryAssertionsDeathTest, BrokenPreconditionsAbort) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     const char* const kLine = "cmn.cpp:[0-9]+:assertion failed\\.";
@@ -385,5 +389,6 @@ TEST(MemoryAssertionsDeathTest, BrokenPreconditionsAbort) {
     EXPECT_EXIT((dup2(2, 1), CMN_freeSetNull(nullptr)), testing::KilledBySignal(SIGABRT), kLine);
     EXPECT_EXIT((dup2(2, 1), CMN_EatWhitespace(nullptr)), testing::KilledBySignal(SIGABRT), kLine);
 }
+#endif
 
 }  // namespace
