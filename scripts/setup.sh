@@ -3,7 +3,7 @@
 # Debian machine lacks.  Does nothing when everything is already there.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind)
 
 missing=()
 for p in "${packages[@]}"; do
