@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,12 @@ const LibraryKind kLibraries[] = {
     {"Lindquay_x64", Kind::kReceiver},
 };
 
+// QUILLON_BENCH_LIBDIR=DIR loads DIR/<library>.so instead of this build's
+// libraries: copies of another build, measured in the same run.
 std::string LibraryPath(const std::string& library) {
+    if (const char* dir = std::getenv("QUILLON_BENCH_LIBDIR")) {
+        return std::string(dir) + "/" + library + ".so";
+    }
     for (const auto& entry : kModelLibraryPaths) {
         if (library == entry.name) return entry.path;
     }
