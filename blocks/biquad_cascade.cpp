@@ -63,22 +63,34 @@ bool BiquadCascade::Initialize() {
 }
 
 bool BiquadCascade::Run() {
+    const double x = m_dInput[0];
+    double y = x;
+    Filter(&x, &y, 1);
+    if (m_iNumBiquads > 0 && m_dOutput.GetSize() > 0) m_dOutput[0][0] = y;
+    return true;
+}
+
+void BiquadCascade::Filter(const double* px, double* py, size_t count) {
     const size_t n = m_iNumBiquads;
     const size_t nOutputs = m_dOutput.GetSize();
-    double x = m_dInput[0];
-    for (size_t s = 0; s < n; ++s) {
-        const double* t = m_Taps + 6 * s;
-        const double w1 = m_pDelay1[s];
-        const double w2 = m_pDelay2[s];
-        const double w0 = (x - t[4] * w1) - t[5] * w2;
-        const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
-        const size_t k = n - 1 - s;
-        if (k < nOutputs) m_dOutput[k][0] = y;
-        m_pDelay2[s] = w1;
-        m_pDelay1[s] = w0;
-        x = y;
+    for (size_t i = 0; i < count; ++i) {
+        // Only the last firing's section outputs stay on the bus ports.
+        const bool bLast = i + 1 == count;
+        double x = px[i];
+        for (size_t s = 0; s < n; ++s) {
+            const double* t = m_Taps + 6 * s;
+            const double w1 = m_pDelay1[s];
+            const double w2 = m_pDelay2[s];
+            const double w0 = (x - t[4] * w1) - t[5] * w2;
+            const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
+            const size_t k = n - 1 - s;
+            if (bLast && k != 0 && k < nOutputs) m_dOutput[k][0] = y;
+            m_pDelay2[s] = w1;
+            m_pDelay1[s] = w0;
+            x = y;
+        }
+        py[i] = x;
     }
-    return true;
 }
 
 bool BiquadCascade::Finalize() { return true; }

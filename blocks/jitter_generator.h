@@ -70,9 +70,21 @@ class JitterGenerator : public DFModel {
     // window length that Setup did not derive from the current Latency, or
     // a SampleInterval that is not finite, fails.
     bool Initialize() override;
+    // One firing: Generate on the current input item.
     bool Run() override;
+    // The block's step, shared by Run and the models' block-wise paths:
+    // `count` consecutive firings on x[0..count), outputs to y (which may be
+    // x itself).  Draws exactly what `count` firings draw, in their order.
+    void Generate(const double* x, double* y, size_t count);
     // Deletes the generators; the windows stay until destruction.
     bool Finalize() override;
+
+    // The taper of step 4 for every bit phase 0 .. SamplesPerBit, made by
+    // Initialize from the same expression Run would evaluate; used only while
+    // SamplesPerBit and the window length are the ones it was made for.
+    std::vector<double> m_Taper;
+    int m_iTaperSamplesPerBit = -1;
+    int m_iTaperWindowLength = -1;
 
     int WindowSlot(int iPosition) const {
         const int j = m_iWindowStart + iPosition;
