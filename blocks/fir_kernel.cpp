@@ -22,25 +22,27 @@ inline double OneOutput(const double* taps, size_t tapCount, size_t stride, cons
 // The kernel, written once over a GCC vector type of W doubles; the
 // instruction set comes from the function's target attribute.  Unaligned
 // loads and stores go through memcpy, which the compiler turns into single
-// vector moves.
-#define QUILLON_SPACED_FIR_BODY(W)                                                           \
-    typedef double Vec __attribute__((vector_size(W * sizeof(double))));                     \
-    constexpr size_t kVecs = kLanes / W;                                                     \
-    size_t i = 0;                                                                            \
-    for (; i + kLanes <= count; i += kLanes) {                                               \
-        Vec acc[kVecs];                                                                      \
-        for (size_t v = 0; v < kVecs; ++v) acc[v] = Vec{};                                   \
-        for (size_t k = 0; k < tapCount; ++k) {                                              \
-            const double* p = x + i - k * stride;                                            \
-            const Vec t = taps[k] - Vec{};                                                   \
-            for (size_t v = 0; v < kVecs; ++v) {                                             \
-                Vec s;                                                                       \
-                std::memcpy(&s, p + v * W, sizeof s);                                        \
-                acc[v] = acc[v] + t * s;                                                     \
-            }                                                                                \
-        }                                                                                    \
-        for (size_t v = 0; v < kVecs; ++v) std::memcpy(y + i + v * W, &acc[v], sizeof(Vec)); \
-    }                                                                                        \
+// vector moves.  The loops over the accumulators are unrolled so that they
+// live in registers: kept in memory, each add would wait on a store.
+#define QUILLON_SPACED_FIR_BODY(W)                                                  \
+    typedef double Vec __attribute__((vector_size(W * sizeof(double))));            \
+    constexpr size_t kVecs = kLanes / W;                                            \
+    size_t i = 0;                                                                   \
+    for (; i + kLanes <= count; i += kLanes) {                                      \
+        Vec acc[kVecs];                                                             \
+        _Pragma("GCC unroll 16") for (size_t v = 0; v < kVecs; ++v) acc[v] = Vec{}; \
+        for (size_t k = 0; k < tapCount; ++k) {                                     \
+            const double* p = x + i - k * stride;                                   \
+            const Vec t = taps[k] - Vec{};                                          \
+            _Pragma("GCC unroll 16") for (size_t v = 0; v < kVecs; ++v) {           \
+                Vec s;                                                              \
+                std::memcpy(&s, p + v * W, sizeof s);                               \
+                acc[v] = acc[v] + t * s;                                            \
+            }                                                                       \
+        }                                                                           \
+        _Pragma("GCC unroll 16") for (size_t v = 0; v < kVecs; ++v)                 \
+            std::memcpy(y + i + v * W, &acc[v], sizeof(Vec));                       \
+    }                                                                               \
     for (; i < count; ++i) y[i] = OneOutput(taps, tapCount, stride, x + i);
 
 void SpacedFirBaseline(const double* taps, size_t tapCount, size_t stride, const double* x,
