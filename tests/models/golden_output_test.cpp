@@ -6,6 +6,10 @@
 // writes to standard error and standard output, and every output sample as
 // the hex image of its bits.  A faster build must reproduce it byte for byte.
 //
+// Every case runs once per instruction-set level of the block-wise kernels
+// that the processor offers (chosen through QUILLON_SIMD, which the
+// libraries read at AMI_Init); every level must give the recorded bits.
+//
 // To record the files again (only ever from a build known to be right):
 //   QUILLON_GOLDEN_WRITE=1 ./golden_output_test
 
@@ -19,8 +23,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "blocks/fir_kernel.h"
 #include "model_library_paths.h"  // generated: kModelLibraryPaths
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
@@ -29,6 +35,7 @@ namespace {
 
 using quillon_test::Instance;
 using quillon_test::ModelLibrary;
+using QuillonModelBuilder::SimdLevel;
 
 constexpr std::size_t kSamplesPerBit = 32;
 constexpr std::size_t kPassingSamples = 2048;  // per stimulus, for a setting that runs
@@ -278,13 +285,25 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
-class GoldenOutput : public testing::TestWithParam<GoldenCase> {};
+const SimdLevel kLevels[] = {SimdLevel::kBaseline, SimdLevel::kAvx2, SimdLevel::kAvx512};
+
+class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel>> {
+  protected:
+    void TearDown() override { unsetenv("QUILLON_SIMD"); }
+};
 
 TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
-    const GoldenCase& c = GetParam();
+    const GoldenCase& c = std::get<0>(GetParam());
+    const SimdLevel level = std::get<1>(GetParam());
+    if (static_cast<int>(level) > static_cast<int>(QuillonModelBuilder::HighestSimdLevel())) {
+        GTEST_SKIP() << "the processor lacks " << QuillonModelBuilder::SimdLevelName(level);
+    }
+    const bool write = std::getenv("QUILLON_GOLDEN_WRITE") != nullptr;
+    if (write && level != SimdLevel::kBaseline) GTEST_SKIP() << "recorded at the baseline level";
+    setenv("QUILLON_SIMD", QuillonModelBuilder::SimdLevelName(level), 1);
     const std::string actual = Transcript(c);
     ASSERT_FALSE(actual.empty()) << c.library << " is not built";
-    if (std::getenv("QUILLON_GOLDEN_WRITE") != nullptr) {
+    if (write) {
         std::ofstream out(GoldenPath(c), std::ios::binary);
         out << actual;
         ASSERT_TRUE(out.good()) << "cannot write " << GoldenPath(c);
@@ -297,9 +316,11 @@ TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
     EXPECT_TRUE(golden.str() == actual) << c.name << ": " << FirstDifference(golden.str(), actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, GoldenOutput, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<GoldenCase>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Libraries, GoldenOutput,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kLevels)),
+                         [](const testing::TestParamInfo<std::tuple<GoldenCase, SimdLevel>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    QuillonModelBuilder::SimdLevelName(std::get<1>(info.param));
                          });
 
 // Every library the build makes has at least one case above.
