@@ -55,7 +55,12 @@ bool BlindFFE::Initialize() {
     m_iNumTaps = iNumTaps;
     m_iDelayLineLength = m_iTapSpacing * m_iNumTaps;
     m_DelayLine.resize(m_iDelayLineLength, 0.0);
-    m_Scratch.assign(m_iDelayLineLength + kBlockChunk, 0.0);
+    if (m_iDelayLineLength <= kMaxUnrolledLine) {
+        m_Scratch.assign(m_iDelayLineLength + kBlockChunk, 0.0);
+    } else {
+        m_Scratch.clear();
+        m_Scratch.shrink_to_fit();
+    }
     m_Simd = SelectedSimdLevel();
     return true;
 }

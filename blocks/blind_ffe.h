@@ -56,6 +56,9 @@ class BlindFFE : public DFModel {
     // it by Initialize, so Filter allocates nothing.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
+    // Longest line the unrolled path takes: it copies the line twice per
+    // pass, which for a longer line costs more than the ring walk saves.
+    static constexpr size_t kMaxUnrolledLine = 4 * kBlockChunk;
     std::vector<double> m_Scratch;
     SimdLevel m_Simd = SimdLevel::kBaseline;
 

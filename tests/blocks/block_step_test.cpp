@@ -120,20 +120,25 @@ TEST(SpacedFirKernel, EveryLevelGivesThePlainLoopsBits) {
     }
 }
 
+// A spacing of 69 takes the unrolled path; 2000 makes a line too long for
+// it, which walks the ring.
 TEST(BlockSteps, BlindFFEFilterGivesTheBitsOfRun) {
     using QuillonModelBuilder::BlindFFE;
-    ExpectStepMatchesRun<BlindFFE, QuillonModelBuilder::CircularBuffer<double>,
-                         QuillonModelBuilder::CircularBuffer<double>>(
-        [](BlindFFE& f) {
-            const size_t shape[2] = {1, 3};
-            const double weights[3] = {1.1, -0.3, 0.07};
-            f.Coefficients.ResizeMultidimensional(2, shape);
-            f.Coefficients.CopyFrom(weights, 3);
-            f.SamplesPerBit = 69;
-            ASSERT_TRUE(f.Initialize());
-        },
-        &BlindFFE::input, [](BlindFFE & f) -> auto& { return f.output; },
-        [](BlindFFE& f, const double* x, double* y, size_t n) { f.Filter(x, y, n); });
+    for (int spacing : {69, 2000}) {
+        SCOPED_TRACE(spacing);
+        ExpectStepMatchesRun<BlindFFE, QuillonModelBuilder::CircularBuffer<double>,
+                             QuillonModelBuilder::CircularBuffer<double>>(
+            [spacing](BlindFFE& f) {
+                const size_t shape[2] = {1, 3};
+                const double weights[3] = {1.1, -0.3, 0.07};
+                f.Coefficients.ResizeMultidimensional(2, shape);
+                f.Coefficients.CopyFrom(weights, 3);
+                f.SamplesPerBit = spacing;
+                ASSERT_TRUE(f.Initialize());
+            },
+            &BlindFFE::input, [](BlindFFE & f) -> auto& { return f.output; },
+            [](BlindFFE& f, const double* x, double* y, size_t n) { f.Filter(x, y, n); });
+    }
 }
 
 TEST(BlockSteps, BesselFilterGivesTheBitsOfRun) {
