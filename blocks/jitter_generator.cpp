@@ -1,5 +1,6 @@
 #include "blocks/jitter_generator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "blocks/parameter_text.h"
@@ -142,6 +143,12 @@ bool JitterGenerator::Initialize() {
         m_iTaperSamplesPerBit = S;
         m_iTaperWindowLength = W;
     }
+    const size_t iLinear =
+        W > 1 && W <= kMaxLinearWindow ? static_cast<size_t>(W) - 1 + kBlockChunk : 0;
+    m_LinearSample.assign(iLinear, 0.0);
+    m_LinearTime.assign(iLinear, 0.0);
+    m_LinearPhase.assign(iLinear, 0);
+    m_LinearJitter.assign(iLinear, 0.0);
     return true;
 }
 
@@ -161,6 +168,102 @@ void JitterGenerator::Generate(const double* px, double* py, size_t count) {
         for (size_t i = 0; i < count; ++i) py[i] = 0.0;
         return;
     }
+    const bool bPasses = count >= kMinBlock && W > 1 && m_iTaperSamplesPerBit == SamplesPerBit &&
+                         m_iTaperWindowLength == W &&
+                         m_LinearSample.size() == static_cast<size_t>(W) - 1 + kBlockChunk;
+    if (!bPasses) {
+        GenerateOnRings(px, py, count);
+        return;
+    }
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        GenerateInPasses(px, py, c);
+        px += c;
+        py += c;
+        count -= c;
+    }
+}
+
+void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t count) {
+    const int W = static_cast<int>(m_SampleWindow.size());
+    const int L = (W - 1) / 2;
+    const int S = SamplesPerBit;
+    const double T = SampleInterval;
+    const size_t H = static_cast<size_t>(W) - 1;  // items kept from before the pass
+    double* pX = m_LinearSample.data();
+    double* pTime = m_LinearTime.data();
+    int* pPhase = m_LinearPhase.data();
+    double* pJitter = m_LinearJitter.data();
+
+    // The newest W − 1 items of the rings in front (oldest first).
+    for (size_t p = 0; p < H; ++p) {
+        const int slot = WindowSlot(static_cast<int>(p) + 1);
+        pX[p] = m_SampleWindow[slot];
+        pTime[p] = m_TimeWindow[slot];
+        pPhase[p] = m_PhaseWindow[slot];
+        pJitter[p] = m_JitterWindow[slot];
+    }
+
+    // Pass 1, in order: steps 1 to 3 of every firing.
+    const int64_t n0 = m_iSampleCount;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = px[i];
+        if (m_dPreviousInput * x < 0.0) {
+            m_iBitPhase = 0;
+        } else if (++m_iBitPhase >= S) {
+            m_iBitPhase = 0;
+        }
+        m_dPreviousInput = x;
+        if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+            const double dGauss = (*m_pNormal)();
+            const double dUniform = (*m_pUniform)();
+            double v = RJ * dGauss + dUniform;
+            if (v > (L - 1) * T) {
+                v = (L - 1) * T;
+            } else if (v < (L - 1) * (-T)) {
+                v = (L - 1) * (-T);
+            }
+            m_dJitter = v;
+        }
+        pX[H + i] = x;
+        pTime[H + i] = static_cast<double>(n0 + static_cast<int64_t>(i)) * T;
+        pPhase[H + i] = m_iBitPhase;
+        pJitter[H + i] = m_dJitter;
+    }
+
+    // Pass 2: steps 4 to 7 of firing i read its window, items i .. i + W − 1.
+    const double* pTaper = m_Taper.data();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t c = i + H - static_cast<size_t>(L);
+        const int d = pPhase[c];
+        const double g = (d >= 0 && d <= S) ? pTaper[d] : TaperOf(d, L, S);
+        const double dTimeOldest = pTime[i];
+        const double dTimeNewest = pTime[i + H];
+        const int64_t n = n0 + static_cast<int64_t>(i);
+        double t = g * pJitter[c] + static_cast<double>(n - L) * T;
+        if (t < dTimeOldest) t = dTimeOldest;
+        if (t > dTimeNewest) t = dTimeNewest;
+        const double dOffset = (t - dTimeOldest) / T;
+        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+        const size_t i0 = i + static_cast<size_t>(o);
+        const size_t i1 = i0 + 1;
+        py[i] = ((t - pTime[i0]) * (pX[i1] - pX[i0])) / (pTime[i1] - pTime[i0]) + pX[i0];
+    }
+
+    // The rings again, oldest at slot 0: the last firing's window.
+    m_iWindowStart = 0;
+    for (int p = 0; p < W; ++p) {
+        const size_t j = count - 1 + static_cast<size_t>(p);
+        m_SampleWindow[p] = pX[j];
+        m_TimeWindow[p] = pTime[j];
+        m_PhaseWindow[p] = pPhase[j];
+        m_JitterWindow[p] = pJitter[j];
+    }
+    m_iSampleCount = n0 + static_cast<int64_t>(count);
+}
+
+void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count) {
+    const int W = static_cast<int>(m_SampleWindow.size());
     const int L = (W - 1) / 2;
     const int S = SamplesPerBit;
     const double T = SampleInterval;

@@ -91,6 +91,27 @@ class JitterGenerator : public DFModel {
         const int w = static_cast<int>(m_SampleWindow.size());
         return j >= w ? j - w : j;
     }
+
+  private:
+    // Samples per pass of the two-pass path, shortest run that takes it and
+    // longest window it takes; its four linear windows (the W − 1 items
+    // before the pass, then the pass) are sized by Initialize.
+    static constexpr size_t kBlockChunk = 1024;
+    static constexpr size_t kMinBlock = 16;
+    static constexpr int kMaxLinearWindow = 4096;
+    std::vector<double> m_LinearSample;
+    std::vector<double> m_LinearTime;
+    std::vector<int> m_LinearPhase;
+    std::vector<double> m_LinearJitter;
+
+    // Firings one at a time on the rings: Run's own sequence of steps.
+    void GenerateOnRings(const double* x, double* y, size_t count);
+    // The same firings in two passes over linear windows: first the bit
+    // phases, draws and window items of every sample in order (the only
+    // part that depends on the previous sample), then each output from its
+    // own window, independent of the others.  Needs W > 1 and the taper
+    // table.
+    void GenerateInPasses(const double* x, double* y, size_t count);
 };
 
 }  // namespace QuillonModelBuilder
