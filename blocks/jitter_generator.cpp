@@ -195,13 +195,22 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     int* pPhase = m_LinearPhase.data();
     double* pJitter = m_LinearJitter.data();
 
-    // The newest W − 1 items of the rings in front (oldest first).
+    // The newest W − 1 items of the rings in front (oldest first).  Their
+    // phases are 0 .. S (Initialize's are 1 .. S, a firing's 0 .. S − 1),
+    // which the taper lookup of pass 2 relies on; a window that holds any
+    // other is left to the ring path.
+    bool bPhasesInRange = true;
     for (size_t p = 0; p < H; ++p) {
         const int slot = WindowSlot(static_cast<int>(p) + 1);
         pX[p] = m_SampleWindow[slot];
         pTime[p] = m_TimeWindow[slot];
         pPhase[p] = m_PhaseWindow[slot];
         pJitter[p] = m_JitterWindow[slot];
+        bPhasesInRange = bPhasesInRange && pPhase[p] >= 0 && pPhase[p] <= S;
+    }
+    if (!bPhasesInRange) {
+        GenerateOnRings(px, py, count);
+        return;
     }
 
     // Pass 1, in order: steps 1 to 3 of every firing.
@@ -235,8 +244,7 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     const double* pTaper = m_Taper.data();
     for (size_t i = 0; i < count; ++i) {
         const size_t c = i + H - static_cast<size_t>(L);
-        const int d = pPhase[c];
-        const double g = (d >= 0 && d <= S) ? pTaper[d] : TaperOf(d, L, S);
+        const double g = pTaper[pPhase[c]];  // every phase here is 0 .. S
         const double dTimeOldest = pTime[i];
         const double dTimeNewest = pTime[i + H];
         const int64_t n = n0 + static_cast<int64_t>(i);
