@@ -70,12 +70,17 @@ __attribute__((target("avx512f"))) void SpacedFirAvx512(const double* taps, size
 }  // namespace
 
 SimdLevel HighestSimdLevel() {
+    // Detected once; the initialisation of a local static is thread-safe,
+    // so instances set up on several threads at once read one result.
+    static const SimdLevel best = [] {
 #ifdef QUILLON_X86_KERNELS
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return SimdLevel::kAvx512;
-    if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f")) return SimdLevel::kAvx512;
+        if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
 #endif
-    return SimdLevel::kBaseline;
+        return SimdLevel::kBaseline;
+    }();
+    return best;
 }
 
 SimdLevel SelectedSimdLevel() {
