@@ -4,7 +4,8 @@
 // are timed: not AMI_Init, AMI_Close or copying the stimulus.
 //
 // Plain std::chrono rather than Google Benchmark: the measurement is one
-// long stream per repeat, and the build then needs no extra package.
+// long stream per repeat, of any library and parameter string.  The suite
+// over every library is model_throughput.
 
 #include <algorithm>
 #include <chrono>

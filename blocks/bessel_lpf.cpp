@@ -1,5 +1,6 @@
 #include "blocks/bessel_lpf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -83,34 +84,69 @@ bool BesselLPF::Initialize() {
     m_FirTaps = std::move(taps);
     m_History.resize(static_cast<size_t>(NumTaps), 0.0);
     m_iHistoryIndex = 0;
+    m_Scratch.assign(m_FirTaps.size() - 1 + kBlockChunk, 0.0);
+    m_Simd = SelectedSimdLevel();
     return true;
 }
 
 bool BesselLPF::Run() {
-    // The tap count comes from the taps themselves, so Run stays in bounds
-    // even if NumTaps is changed after Initialize.
+    const double x = Input[0];
+    double y = 0.0;
+    Filter(&x, &y, 1);
+    Output[0] = y;
+    return true;
+}
+
+void BesselLPF::Filter(const double* x, double* y, size_t count) {
+    // The tap count comes from the taps themselves, so Filter stays in
+    // bounds even if NumTaps is changed after Initialize.
     const size_t n = m_FirTaps.size();
     if (n == 0) {  // not initialised: an empty filter
-        Output[0] = 0.0;
-        return true;
+        for (size_t i = 0; i < count; ++i) y[i] = 0.0;
+        return;
     }
-    const size_t iNewest = static_cast<size_t>(m_iHistoryIndex);
-    m_History[iNewest] = Input[0];
-
-    // Tap k weights the history item (iNewest + k) mod n; the ring is walked
-    // in two straight runs instead of taking a modulo per tap.
     const double* pTaps = m_FirTaps.data();
-    const double* pHistory = m_History.data();
-    const size_t iFirstRun = n - iNewest;
-    double y = 0.0;
-    for (size_t k = 0; k < iFirstRun; ++k) y = y + pTaps[k] * pHistory[iNewest + k];
-    for (size_t k = iFirstRun; k < n; ++k) y = y + pTaps[k] * pHistory[k - iFirstRun];
-    Output[0] = y;
-
-    // The next sample lands one place lower, so the sample k firings old sits
-    // k places above the newest.
-    m_iHistoryIndex = static_cast<int>((iNewest + n - 1) % n);
-    return true;
+    if (count < kMinBlock || m_History.size() != n || m_Scratch.size() != n - 1 + kBlockChunk) {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t iNewest = static_cast<size_t>(m_iHistoryIndex);
+            m_History[iNewest] = x[i];
+            // Tap k weights the history item (iNewest + k) mod n; the ring is
+            // walked in two straight runs instead of taking a modulo per tap.
+            const double* pHistory = m_History.data();
+            const size_t iFirstRun = n - iNewest;
+            double sum = 0.0;
+            for (size_t k = 0; k < iFirstRun; ++k) sum = sum + pTaps[k] * pHistory[iNewest + k];
+            for (size_t k = iFirstRun; k < n; ++k) sum = sum + pTaps[k] * pHistory[k - iFirstRun];
+            y[i] = sum;
+            // The next sample lands one place lower, so the sample k firings
+            // old sits k places above the newest.
+            m_iHistoryIndex = static_cast<int>((iNewest + n - 1) % n);
+        }
+        return;
+    }
+    // Unrolled: the n - 1 samples before the block (the one j firings older
+    // than the next sample at scratch[n - 1 - j]), then the block from
+    // scratch[n - 1], so input i - k is scratch[n - 1 + i - k].
+    double* pScratch = m_Scratch.data();
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        const size_t iNext = static_cast<size_t>(m_iHistoryIndex);
+        for (size_t j = 1; j < n; ++j) {
+            size_t slot = iNext + j;
+            if (slot >= n) slot -= n;
+            pScratch[n - 1 - j] = m_History[slot];
+        }
+        std::copy(x, x + c, pScratch + n - 1);
+        SpacedFir(pTaps, n, 1, pScratch + n - 1, y, c, m_Simd);
+        // The ring again with the next sample's slot at 0: slot j holds the
+        // sample j firings older than that next one.
+        m_iHistoryIndex = 0;
+        for (size_t j = 1; j < n; ++j) m_History[j] = pScratch[n - 1 + c - j];
+        m_History[0] = pScratch[c - 1];
+        x += c;
+        y += c;
+        count -= c;
+    }
 }
 
 bool BesselLPF::Finalize() { return true; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/fir_kernel.h"
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
 
@@ -56,8 +57,16 @@ class BesselLPF : public DFModel {
     // 0).  Parameters that Setup would reject, or a design that is not
     // finite, fail here with Setup's message and leave the taps as they were.
     bool Initialize() override;
+    // One firing: Filter on the current input item.
     bool Run() override;
     bool Finalize() override;
+
+    // The filter's step, shared by Run and the models' block-wise paths:
+    // `count` consecutive firings on x[0..count), outputs to y (which may be
+    // x itself).  A short run goes sample by sample on the ring; a longer one
+    // unrolls the history in front of the samples and computes sixteen
+    // outputs at a time (SpacedFir), each summed in the same tap order.
+    void Filter(const double* x, double* y, size_t count);
 
     // Reverse Bessel polynomial of the given order at s; orders other than 1
     // to 5 evaluate order 6.
@@ -83,6 +92,13 @@ class BesselLPF : public DFModel {
                                           double dSampleRate, int iFFTSize);
 
   private:
+    // Outputs per pass of the unrolled path; the scratch line is sized for
+    // it by Initialize, so Filter allocates nothing.
+    static constexpr size_t kBlockChunk = 1024;
+    static constexpr size_t kMinBlock = 16;
+    std::vector<double> m_Scratch;
+    SimdLevel m_Simd = SimdLevel::kBaseline;
+
     // First failing parameter check's message, or empty; posts the NumTaps
     // speed warning when bWarn is set.
     std::string CheckParameters(bool bWarn);

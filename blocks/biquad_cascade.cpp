@@ -63,22 +63,80 @@ bool BiquadCascade::Initialize() {
 }
 
 bool BiquadCascade::Run() {
+    const double x = m_dInput[0];
+    double y = x;
+    Filter(&x, &y, 1);
+    if (m_iNumBiquads > 0 && m_dOutput.GetSize() > 0) m_dOutput[0][0] = y;
+    return true;
+}
+
+namespace {
+
+// The cascade of N sections over `count` samples with taps and state in
+// locals, so that the recursion through w1 does not pass through memory on
+// every sample; the operations are those of the loop in Filter.
+template <size_t N>
+void FilterInRegisters(const double* pTaps, double* pDelay1, double* pDelay2, const double* px,
+                       double* py, size_t count) {
+    double t[6 * N];
+    double d1[N];
+    double d2[N];
+    for (size_t k = 0; k < 6 * N; ++k) t[k] = pTaps[k];
+    for (size_t s = 0; s < N; ++s) {
+        d1[s] = pDelay1[s];
+        d2[s] = pDelay2[s];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        double x = px[i];
+        for (size_t s = 0; s < N; ++s) {
+            const double* ts = t + 6 * s;
+            const double w0 = (x - ts[4] * d1[s]) - ts[5] * d2[s];
+            const double y = (ts[0] * w0 + ts[1] * d1[s]) + ts[2] * d2[s];
+            d2[s] = d1[s];
+            d1[s] = w0;
+            x = y;
+        }
+        py[i] = x;
+    }
+    for (size_t s = 0; s < N; ++s) {
+        pDelay1[s] = d1[s];
+        pDelay2[s] = d2[s];
+    }
+}
+
+}  // namespace
+
+void BiquadCascade::Filter(const double* px, double* py, size_t count) {
     const size_t n = m_iNumBiquads;
     const size_t nOutputs = m_dOutput.GetSize();
-    double x = m_dInput[0];
-    for (size_t s = 0; s < n; ++s) {
-        const double* t = m_Taps + 6 * s;
-        const double w1 = m_pDelay1[s];
-        const double w2 = m_pDelay2[s];
-        const double w0 = (x - t[4] * w1) - t[5] * w2;
-        const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
-        const size_t k = n - 1 - s;
-        if (k < nOutputs) m_dOutput[k][0] = y;
-        m_pDelay2[s] = w1;
-        m_pDelay1[s] = w0;
-        x = y;
+    // All firings but the last in registers where the section count allows;
+    // the last one below, which also leaves its section outputs on the bus.
+    size_t i = 0;
+    if (count > 1 && (n == 1 || n == 2 || n == 3)) {
+        const size_t head = count - 1;
+        if (n == 1) FilterInRegisters<1>(m_Taps, m_pDelay1, m_pDelay2, px, py, head);
+        if (n == 2) FilterInRegisters<2>(m_Taps, m_pDelay1, m_pDelay2, px, py, head);
+        if (n == 3) FilterInRegisters<3>(m_Taps, m_pDelay1, m_pDelay2, px, py, head);
+        i = head;
     }
-    return true;
+    for (; i < count; ++i) {
+        // Only the last firing's section outputs stay on the bus ports.
+        const bool bLast = i + 1 == count;
+        double x = px[i];
+        for (size_t s = 0; s < n; ++s) {
+            const double* t = m_Taps + 6 * s;
+            const double w1 = m_pDelay1[s];
+            const double w2 = m_pDelay2[s];
+            const double w0 = (x - t[4] * w1) - t[5] * w2;
+            const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
+            const size_t k = n - 1 - s;
+            if (bLast && k != 0 && k < nOutputs) m_dOutput[k][0] = y;
+            m_pDelay2[s] = w1;
+            m_pDelay1[s] = w0;
+            x = y;
+        }
+        py[i] = x;
+    }
 }
 
 bool BiquadCascade::Finalize() { return true; }

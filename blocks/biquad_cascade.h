@@ -48,6 +48,13 @@ class BiquadCascade : public DFModel {
     bool Run() override;
     bool Finalize() override;
 
+    // The cascade's step, shared by Run and the models' block-wise paths:
+    // `count` consecutive firings on x[0..count), the final output to y
+    // (which may be x itself; with no sections y is x).  Bus ports after 0
+    // get the last firing's values, as that many firings of Run leave them;
+    // port 0 is left to the caller.
+    void Filter(const double* x, double* y, size_t count);
+
   protected:
     double* m_Taps;  // 6 per section, not owned by this class
     int m_iNumTaps;

@@ -55,34 +55,73 @@ bool BlindFFE::Initialize() {
     m_iNumTaps = iNumTaps;
     m_iDelayLineLength = m_iTapSpacing * m_iNumTaps;
     m_DelayLine.resize(m_iDelayLineLength, 0.0);
+    if (m_iDelayLineLength <= kMaxUnrolledLine) {
+        m_Scratch.assign(m_iDelayLineLength + kBlockChunk, 0.0);
+    } else {
+        m_Scratch.clear();
+        m_Scratch.shrink_to_fit();
+    }
+    m_Simd = SelectedSimdLevel();
     return true;
 }
 
 bool BlindFFE::Run() {
+    const double x = input[0];
+    double y = 0.0;
+    Filter(&x, &y, 1);
+    output[0] = y;
+    return true;
+}
+
+void BlindFFE::Filter(const double* x, double* y, size_t count) {
     const size_t L = m_DelayLine.size();
     if (L == 0) {  // not initialised
-        output[0] = 0.0;
-        return true;
+        for (size_t i = 0; i < count; ++i) y[i] = 0.0;
+        return;
     }
-    // Items move one place older by moving the start one slot down; the
-    // oldest item's slot takes the new sample.
-    m_iDelayLinePos = (m_iDelayLinePos == 0) ? L - 1 : m_iDelayLinePos - 1;
-    m_DelayLine[m_iDelayLinePos] = input[0];
-
     // Weights added after Initialize are ignored: the line only holds taps
     // for the count it was sized for.
     const size_t N = std::min(m_iNumTaps, Coefficients.NumElements());
     const double* pWeights = Coefficients.GetBuffer();
-    const double* pLine = m_DelayLine.data();
-    double sum = 0.0;
-    size_t slot = m_iDelayLinePos;
-    for (size_t k = 0; k < N; ++k) {
-        sum = sum + pLine[slot] * pWeights[k];
-        slot += m_iTapSpacing;
-        if (slot >= L) slot -= L;
+    if (count < kMinBlock || m_Scratch.size() != L + kBlockChunk) {
+        for (size_t i = 0; i < count; ++i) {
+            // Items move one place older by moving the start one slot down;
+            // the oldest item's slot takes the new sample.
+            m_iDelayLinePos = (m_iDelayLinePos == 0) ? L - 1 : m_iDelayLinePos - 1;
+            m_DelayLine[m_iDelayLinePos] = x[i];
+            const double* pLine = m_DelayLine.data();
+            double sum = 0.0;
+            size_t slot = m_iDelayLinePos;
+            for (size_t k = 0; k < N; ++k) {
+                sum = sum + pLine[slot] * pWeights[k];
+                slot += m_iTapSpacing;
+                if (slot >= L) slot -= L;
+            }
+            y[i] = sum;
+        }
+        return;
     }
-    output[0] = sum;
-    return true;
+    // Unrolled: scratch[L - 1 - j] is item j (j firings old), the new
+    // samples follow from scratch[L], so the sample k·spacing older than new
+    // sample i is scratch[L + i - k·spacing].
+    double* pScratch = m_Scratch.data();
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        for (size_t j = 0; j < L; ++j) {
+            size_t slot = m_iDelayLinePos + j;
+            if (slot >= L) slot -= L;
+            pScratch[L - 1 - j] = m_DelayLine[slot];
+        }
+        std::copy(x, x + c, pScratch + L);
+        SpacedFir(pWeights, N, m_iTapSpacing, pScratch + L, y, c, m_Simd);
+        // The ring again, started at slot 0: item j is the sample j firings
+        // older than the last one filtered.
+        m_iDelayLinePos = 0;
+        for (size_t j = 0; j < L; ++j) m_DelayLine[j] = pScratch[L + c - 1 - j];
+        x += c;
+        y += c;
+        count -= c;
+    }
 }
 
 bool BlindFFE::Finalize() { return true; }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "blocks/fir_kernel.h"
 #include "blocks/matrix.h"
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
@@ -39,10 +40,28 @@ class BlindFFE : public DFModel {
     // and adds zeros.  Fails for a spacing below 1, no weights, a line longer
     // than kMaxDelayLineLength or a weight that is inf or NaN.
     bool Initialize() override;
+    // One firing: Filter on the current input item.
     bool Run() override;
     bool Finalize() override;
 
+    // The equaliser's step, shared by Run and the models' block-wise paths:
+    // `count` consecutive firings on x[0..count), outputs to y (which may be
+    // x itself).  A short run goes sample by sample on the ring; a longer one
+    // unrolls the line in front of the samples and computes sixteen outputs
+    // at a time (SpacedFir), with the same sums in the same order.
+    void Filter(const double* x, double* y, size_t count);
+
   private:
+    // Outputs per pass of the unrolled path; the scratch line is sized for
+    // it by Initialize, so Filter allocates nothing.
+    static constexpr size_t kBlockChunk = 1024;
+    static constexpr size_t kMinBlock = 16;
+    // Longest line the unrolled path takes: it copies the line twice per
+    // pass, which for a longer line costs more than the ring walk saves.
+    static constexpr size_t kMaxUnrolledLine = 4 * kBlockChunk;
+    std::vector<double> m_Scratch;
+    SimdLevel m_Simd = SimdLevel::kBaseline;
+
     size_t m_iDelayLinePos = 0;  // slot of item 0, the newest sample
     size_t m_iTapSpacing = 0;    // SamplesPerBit at Initialize
     size_t m_iNumTaps = 0;       // weights at Initialize

@@ -1,5 +1,6 @@
 #include "blocks/jitter_generator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "blocks/parameter_text.h"
@@ -8,6 +9,24 @@
 namespace QuillonModelBuilder {
 
 namespace {
+
+// Taper weight of step 4 in Run for bit phase d, latency L and S samples a
+// bit: 1 near the sign changes, about 0 at mid-bit.
+inline double TaperOf(int d, int L, int S) {
+    const int h = L / 2;
+    double g = 1.0;
+    if (h <= d && d <= S - h) {
+        // S − 2h + 1 in double: with h = 0 and S = INT_MAX the int sum would
+        // overflow.  Every term is an exact integer, so the value is the same.
+        const double q = static_cast<double>(d - h) / (static_cast<double>(S - 2 * h) + 1.0);
+        g = std::fabs(1.0 + std::cos(q * 2.0 * 3.141592653589793)) * 0.5;
+    }
+    return g;
+}
+
+// Longest taper table made at Initialize (one double per bit phase); a
+// longer bit evaluates the taper per sample.
+constexpr int kMaxTaperTable = 1 << 16;
 
 // Sample times are n × SampleInterval for a 64-bit sample count n, and the
 // block takes differences of two of them: with the interval at most this, no
@@ -113,95 +132,219 @@ bool JitterGenerator::Initialize() {
     m_dPreviousInput = 0.0;
     m_iBitPhase = 0;
     m_dJitter = 0.0;
+
+    m_Taper.clear();
+    m_iTaperSamplesPerBit = -1;
+    m_iTaperWindowLength = -1;
+    if (S <= kMaxTaperTable) {
+        const int L = (W - 1) / 2;
+        m_Taper.resize(static_cast<size_t>(S) + 1);
+        for (int d = 0; d <= S; ++d) m_Taper[static_cast<size_t>(d)] = TaperOf(d, L, S);
+        m_iTaperSamplesPerBit = S;
+        m_iTaperWindowLength = W;
+    }
+    const size_t iLinear =
+        W > 1 && W <= kMaxLinearWindow ? static_cast<size_t>(W) - 1 + kBlockChunk : 0;
+    m_LinearSample.assign(iLinear, 0.0);
+    m_LinearTime.assign(iLinear, 0.0);
+    m_LinearPhase.assign(iLinear, 0);
+    m_LinearJitter.assign(iLinear, 0.0);
     return true;
 }
 
 bool JitterGenerator::Run() {
     const double x = Input[0];
+    double y = 0.0;
+    Generate(&x, &y, 1);
+    Output[0] = y;
+    return true;
+}
+
+void JitterGenerator::Generate(const double* px, double* py, size_t count) {
     // Window geometry comes from the windows themselves, so a parameter
     // changed after Initialize cannot move a read out of them.
     const int W = static_cast<int>(m_SampleWindow.size());
     if (W == 0) {  // not initialised
-        Output[0] = 0.0;
-        return true;
+        for (size_t i = 0; i < count; ++i) py[i] = 0.0;
+        return;
     }
+    const bool bPasses = count >= kMinBlock && W > 1 && m_iTaperSamplesPerBit == SamplesPerBit &&
+                         m_iTaperWindowLength == W &&
+                         m_LinearSample.size() == static_cast<size_t>(W) - 1 + kBlockChunk;
+    if (!bPasses) {
+        GenerateOnRings(px, py, count);
+        return;
+    }
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        GenerateInPasses(px, py, c);
+        px += c;
+        py += c;
+        count -= c;
+    }
+}
+
+void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t count) {
+    const int W = static_cast<int>(m_SampleWindow.size());
     const int L = (W - 1) / 2;
     const int S = SamplesPerBit;
     const double T = SampleInterval;
-    const int64_t n = m_iSampleCount;
+    const size_t H = static_cast<size_t>(W) - 1;  // items kept from before the pass
+    double* pX = m_LinearSample.data();
+    double* pTime = m_LinearTime.data();
+    int* pPhase = m_LinearPhase.data();
+    double* pJitter = m_LinearJitter.data();
 
-    // 1. Bit phase: reset by a strict sign change only; a sample of exactly
-    //    0 never counts as one.
-    if (m_dPreviousInput * x < 0.0) {
-        m_iBitPhase = 0;
-    } else if (++m_iBitPhase >= S) {
-        m_iBitPhase = 0;
+    // The newest W − 1 items of the rings in front (oldest first).  Their
+    // phases are 0 .. S (Initialize's are 1 .. S, a firing's 0 .. S − 1),
+    // which the taper lookup of pass 2 relies on; a window that holds any
+    // other is left to the ring path.
+    bool bPhasesInRange = true;
+    for (size_t p = 0; p < H; ++p) {
+        const int slot = WindowSlot(static_cast<int>(p) + 1);
+        pX[p] = m_SampleWindow[slot];
+        pTime[p] = m_TimeWindow[slot];
+        pPhase[p] = m_PhaseWindow[slot];
+        pJitter[p] = m_JitterWindow[slot];
+        bPhasesInRange = bPhasesInRange && pPhase[p] >= 0 && pPhase[p] <= S;
     }
-    m_dPreviousInput = x;
+    if (!bPhasesInRange) {
+        GenerateOnRings(px, py, count);
+        return;
+    }
 
-    // 2. New jitter value at mid-bit, kept inside the window.  The two draws
-    //    are separate statements: the Gaussian value must come first.
-    if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
-        const double dGauss = (*m_pNormal)();
-        const double dUniform = (*m_pUniform)();
-        double v = RJ * dGauss + dUniform;
-        if (v > (L - 1) * T) {
-            v = (L - 1) * T;
-        } else if (v < (L - 1) * (-T)) {
-            v = (L - 1) * (-T);
+    // Pass 1, in order: steps 1 to 3 of every firing.
+    const int64_t n0 = m_iSampleCount;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = px[i];
+        if (m_dPreviousInput * x < 0.0) {
+            m_iBitPhase = 0;
+        } else if (++m_iBitPhase >= S) {
+            m_iBitPhase = 0;
         }
-        m_dJitter = v;
+        m_dPreviousInput = x;
+        if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+            const double dGauss = (*m_pNormal)();
+            const double dUniform = (*m_pUniform)();
+            double v = RJ * dGauss + dUniform;
+            if (v > (L - 1) * T) {
+                v = (L - 1) * T;
+            } else if (v < (L - 1) * (-T)) {
+                v = (L - 1) * (-T);
+            }
+            m_dJitter = v;
+        }
+        pX[H + i] = x;
+        pTime[H + i] = static_cast<double>(n0 + static_cast<int64_t>(i)) * T;
+        pPhase[H + i] = m_iBitPhase;
+        pJitter[H + i] = m_dJitter;
     }
 
-    // 3. Window shift: the newest item takes the oldest item's slot.
-    const int iNewest = m_iWindowStart;
-    m_SampleWindow[iNewest] = x;
-    m_TimeWindow[iNewest] = static_cast<double>(n) * T;
-    m_PhaseWindow[iNewest] = m_iBitPhase;
-    m_JitterWindow[iNewest] = m_dJitter;
-    m_iWindowStart = (iNewest + 1 == W) ? 0 : iNewest + 1;
+    // Pass 2: steps 4 to 7 of firing i read its window, items i .. i + W − 1.
+    const double* pTaper = m_Taper.data();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t c = i + H - static_cast<size_t>(L);
+        const double g = pTaper[pPhase[c]];  // every phase here is 0 .. S
+        const double dTimeOldest = pTime[i];
+        const double dTimeNewest = pTime[i + H];
+        const int64_t n = n0 + static_cast<int64_t>(i);
+        double t = g * pJitter[c] + static_cast<double>(n - L) * T;
+        if (t < dTimeOldest) t = dTimeOldest;
+        if (t > dTimeNewest) t = dTimeNewest;
+        const double dOffset = (t - dTimeOldest) / T;
+        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+        const size_t i0 = i + static_cast<size_t>(o);
+        const size_t i1 = i0 + 1;
+        py[i] = ((t - pTime[i0]) * (pX[i1] - pX[i0])) / (pTime[i1] - pTime[i0]) + pX[i0];
+    }
 
-    if (W == 1) {  // Latency 0: no second point to interpolate with
-        Output[0] = x;
+    // The rings again, oldest at slot 0: the last firing's window.
+    m_iWindowStart = 0;
+    for (int p = 0; p < W; ++p) {
+        const size_t j = count - 1 + static_cast<size_t>(p);
+        m_SampleWindow[p] = pX[j];
+        m_TimeWindow[p] = pTime[j];
+        m_PhaseWindow[p] = pPhase[j];
+        m_JitterWindow[p] = pJitter[j];
+    }
+    m_iSampleCount = n0 + static_cast<int64_t>(count);
+}
+
+void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count) {
+    const int W = static_cast<int>(m_SampleWindow.size());
+    const int L = (W - 1) / 2;
+    const int S = SamplesPerBit;
+    const double T = SampleInterval;
+    const bool bTable = m_iTaperSamplesPerBit == S && m_iTaperWindowLength == W;
+    const double* pTaper = m_Taper.data();
+    for (size_t iSample = 0; iSample < count; ++iSample) {
+        const double x = px[iSample];
+        const int64_t n = m_iSampleCount;
+        // 1. Bit phase: reset by a strict sign change only; a sample of exactly
+        //    0 never counts as one.
+        if (m_dPreviousInput * x < 0.0) {
+            m_iBitPhase = 0;
+        } else if (++m_iBitPhase >= S) {
+            m_iBitPhase = 0;
+        }
+        m_dPreviousInput = x;
+
+        // 2. New jitter value at mid-bit, kept inside the window.  The two draws
+        //    are separate statements: the Gaussian value must come first.
+        if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+            const double dGauss = (*m_pNormal)();
+            const double dUniform = (*m_pUniform)();
+            double v = RJ * dGauss + dUniform;
+            if (v > (L - 1) * T) {
+                v = (L - 1) * T;
+            } else if (v < (L - 1) * (-T)) {
+                v = (L - 1) * (-T);
+            }
+            m_dJitter = v;
+        }
+
+        // 3. Window shift: the newest item takes the oldest item's slot.
+        const int iNewest = m_iWindowStart;
+        m_SampleWindow[iNewest] = x;
+        m_TimeWindow[iNewest] = static_cast<double>(n) * T;
+        m_PhaseWindow[iNewest] = m_iBitPhase;
+        m_JitterWindow[iNewest] = m_dJitter;
+        m_iWindowStart = (iNewest + 1 == W) ? 0 : iNewest + 1;
+
+        if (W == 1) {  // Latency 0: no second point to interpolate with
+            py[iSample] = x;
+            ++m_iSampleCount;
+            continue;
+        }
+
+        // 4. Taper by the phase of the sample L firings old (window position
+        //    W − 1 − L): 1 near the sign changes, about 0 at mid-bit.
+        const int c = WindowSlot(W - 1 - L);
+        const int d = m_PhaseWindow[c];
+        const double g = (bTable && d >= 0 && d <= S) ? pTaper[d] : TaperOf(d, L, S);
+
+        // 5. Sampling time, kept inside the window.
+        const double dTimeOldest = m_TimeWindow[m_iWindowStart];
+        const double dTimeNewest = m_TimeWindow[iNewest];
+        double t = g * m_JitterWindow[c] + static_cast<double>(n - L) * T;
+        if (t < dTimeOldest) t = dTimeOldest;
+        if (t > dTimeNewest) t = dTimeNewest;
+
+        // 6. Interval [i − 1, i] holding t.  The comparison also catches a
+        //    NaN time before it reaches the integer conversion.
+        const double dOffset = (t - dTimeOldest) / T;
+        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+        const int i1 = WindowSlot(o + 1);
+        const int i0 = WindowSlot(o);
+
+        // 7. Linear interpolation.
+        py[iSample] = ((t - m_TimeWindow[i0]) * (m_SampleWindow[i1] - m_SampleWindow[i0])) /
+                          (m_TimeWindow[i1] - m_TimeWindow[i0]) +
+                      m_SampleWindow[i0];
+
+        // 8.
         ++m_iSampleCount;
-        return true;
     }
-
-    // 4. Taper by the phase of the sample L firings old (window position
-    //    W − 1 − L): 1 near the sign changes, about 0 at mid-bit.
-    const int c = WindowSlot(W - 1 - L);
-    const int d = m_PhaseWindow[c];
-    const int h = L / 2;
-    double g = 1.0;
-    if (h <= d && d <= S - h) {
-        // S − 2h + 1 in double: with h = 0 and S = INT_MAX the int sum would
-        // overflow.  Every term is an exact integer, so the value is the same.
-        const double q = static_cast<double>(d - h) / (static_cast<double>(S - 2 * h) + 1.0);
-        g = std::fabs(1.0 + std::cos(q * 2.0 * 3.141592653589793)) * 0.5;
-    }
-
-    // 5. Sampling time, kept inside the window.
-    const double dTimeOldest = m_TimeWindow[m_iWindowStart];
-    const double dTimeNewest = m_TimeWindow[iNewest];
-    double t = g * m_JitterWindow[c] + static_cast<double>(n - L) * T;
-    if (t < dTimeOldest) t = dTimeOldest;
-    if (t > dTimeNewest) t = dTimeNewest;
-
-    // 6. Interval [i − 1, i] holding t.  The comparison also catches a
-    //    NaN time before it reaches the integer conversion.
-    const double dOffset = (t - dTimeOldest) / T;
-    const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
-    const int i1 = WindowSlot(o + 1);
-    const int i0 = WindowSlot(o);
-
-    // 7. Linear interpolation.
-    Output[0] = ((t - m_TimeWindow[i0]) * (m_SampleWindow[i1] - m_SampleWindow[i0])) /
-                    (m_TimeWindow[i1] - m_TimeWindow[i0]) +
-                m_SampleWindow[i0];
-
-    // 8.
-    ++m_iSampleCount;
-    return true;
 }
 
 bool JitterGenerator::Finalize() {

@@ -70,15 +70,48 @@ class JitterGenerator : public DFModel {
     // window length that Setup did not derive from the current Latency, or
     // a SampleInterval that is not finite, fails.
     bool Initialize() override;
+    // One firing: Generate on the current input item.
     bool Run() override;
+    // The block's step, shared by Run and the models' block-wise paths:
+    // `count` consecutive firings on x[0..count), outputs to y (which may be
+    // x itself).  Draws exactly what `count` firings draw, in their order.
+    void Generate(const double* x, double* y, size_t count);
     // Deletes the generators; the windows stay until destruction.
     bool Finalize() override;
+
+    // The taper of step 4 for every bit phase 0 .. SamplesPerBit, made by
+    // Initialize from the same expression Run would evaluate; used only while
+    // SamplesPerBit and the window length are the ones it was made for.
+    std::vector<double> m_Taper;
+    int m_iTaperSamplesPerBit = -1;
+    int m_iTaperWindowLength = -1;
 
     int WindowSlot(int iPosition) const {
         const int j = m_iWindowStart + iPosition;
         const int w = static_cast<int>(m_SampleWindow.size());
         return j >= w ? j - w : j;
     }
+
+  private:
+    // Samples per pass of the two-pass path, shortest run that takes it and
+    // longest window it takes; its four linear windows (the W − 1 items
+    // before the pass, then the pass) are sized by Initialize.
+    static constexpr size_t kBlockChunk = 1024;
+    static constexpr size_t kMinBlock = 16;
+    static constexpr int kMaxLinearWindow = 4096;
+    std::vector<double> m_LinearSample;
+    std::vector<double> m_LinearTime;
+    std::vector<int> m_LinearPhase;
+    std::vector<double> m_LinearJitter;
+
+    // Firings one at a time on the rings: Run's own sequence of steps.
+    void GenerateOnRings(const double* x, double* y, size_t count);
+    // The same firings in two passes over linear windows: first the bit
+    // phases, draws and window items of every sample in order (the only
+    // part that depends on the previous sample), then each output from its
+    // own window, independent of the others.  Needs W > 1 and the taper
+    // table.
+    void GenerateInPasses(const double* x, double* y, size_t count);
 };
 
 }  // namespace QuillonModelBuilder

@@ -77,6 +77,13 @@ bool SDomainIIR::Run() {
     return true;
 }
 
+void SDomainIIR::Filter(const double* x, double* y, size_t count) {
+    BiquadCascade::Filter(x, y, count);
+    if (m_dGain < 0.0 && m_iNumBiquads > 0) {
+        for (size_t i = 0; i < count; ++i) y[i] = -y[i];
+    }
+}
+
 bool SDomainIIR::Finalize() {
     delete[] m_Taps;
     m_Taps = nullptr;

@@ -35,6 +35,9 @@ class SDomainIIR : public BiquadCascade {
     // output-count check fails.
     bool Initialize() override;
     bool Run() override;
+    // The cascade's block-wise step with the sign of a negative gain K
+    // applied to each output, as Run applies it to port 0.
+    void Filter(const double* x, double* y, size_t count);
     // Frees the taps; the block must be initialised again before it runs.
     bool Finalize() override;
 

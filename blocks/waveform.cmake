@@ -2,11 +2,15 @@
 # low-pass output filter and the jitter generator.  Object libraries only
 # pass their objects to targets that link them directly, so users link the
 # kernel (and the matrix) alongside these.
+# The filter kernel of the block-wise paths, with its instruction-set
+# variants chosen at run time.
+quillon_library(quillon_fir_kernel fir_kernel.cpp)
+
 quillon_library(quillon_ffe blind_ffe.cpp)
-target_link_libraries(quillon_ffe PUBLIC quillon_matrix quillon_kernel)
+target_link_libraries(quillon_ffe PUBLIC quillon_matrix quillon_kernel quillon_fir_kernel)
 
 quillon_library(quillon_bessel bessel_lpf.cpp)
-target_link_libraries(quillon_bessel PUBLIC quillon_kernel)
+target_link_libraries(quillon_bessel PUBLIC quillon_kernel quillon_fir_kernel)
 
 quillon_library(quillon_jitter jitter_generator.cpp)
 target_link_libraries(quillon_jitter PUBLIC quillon_kernel)

@@ -18,11 +18,22 @@ endfunction()
 # that every deliverable compiles into itself.  Libraries name what they use
 # with target_link_libraries(... PUBLIC ...), so a deliverable or a test links
 # only the libraries it calls and the rest follow.
+#
+# The system code is compiled with -fno-semantic-interposition: a call from
+# one of its functions to another may be bound and inlined inside the
+# deliverable although the deliverable exports both (the simulator never
+# interposes them).  The model libraries bind those calls at link time too
+# (quillon_model_library).
 function(quillon_library target)
     add_library(${target} STATIC ${ARGN})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     quillon_target_flags(${target})
+    quillon_local_binding(${target})
+endfunction()
+
+function(quillon_local_binding target)
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
 endfunction()
 
 # Objects that a deliverable carries whether or not anything in it calls them
@@ -34,6 +45,7 @@ function(quillon_object_library target)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     quillon_target_flags(${target})
+    quillon_local_binding(${target})
 endfunction()
 
 # A GoogleTest executable registered with CTest.

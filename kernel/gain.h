@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
 
@@ -20,6 +22,11 @@ class Gain : public DFModel {
     bool Run() override {
         output[0] = m_Gain * input[0];
         return true;
+    }
+
+    // `count` firings on x[0..count), outputs to y (which may be x itself).
+    void Scale(const T* x, T* y, size_t count) const {
+        for (size_t i = 0; i < count; ++i) y[i] = m_Gain * x[i];
     }
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
 
@@ -69,9 +72,17 @@ class TrigCosh : public CTrig {
   public:
     bool Run() override;
 };
+// Run and the models' block-wise paths share Evaluate.  An argument with
+// the bits of the previous one takes the previous value: an NRZ input
+// repeats its level for a whole bit.
 class TrigTanh : public CTrig {
   public:
     bool Run() override;
+    void Evaluate(const double* x, double* y, size_t count);
+
+  private:
+    uint64_t m_iLastArgumentBits = 0;
+    double m_dLastValue = 0.0;  // tanh of the argument with m_iLastArgumentBits (tanh(+0) = +0)
 };
 class TrigCoth : public CTrig {
   public:

@@ -6,7 +6,7 @@ set -euo pipefail
 # The Windows build: the MinGW-w64 cross compilers (with their -posix
 # variants), Wine to run what they build, and GoogleTest's sources to build it
 # for that target.
-packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind
+packages=(cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
           g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest)
 
 missing=()

@@ -197,7 +197,35 @@ bool Calvane::Initialize() {
     ok = n1.C9.Initialize() && ok;
     ok = n1.M9.Initialize() && ok;
     ok = n1.input_output.Initialize() && ok;
+    m_bInitialized = ok && connected;
     return ok && connected;
+}
+
+bool Calvane::RunBlock(double* wave, size_t count) {
+    Subnetwork_Subnetwork1& n1 = Subnetwork1;
+    const int eq = QuillonSelector::ConstantInput(n1);
+    if (eq < 0 || !m_bInitialized) return false;
+    SDomainIIR& stage = *n1.Stage(eq);
+    if (count == 0) return true;
+    const double x_last = wave[count - 1];
+    stage.Filter(wave, wave, count);
+    const double e_last = wave[count - 1];
+    J1.Generate(wave, wave, count);
+    const double j_last = wave[count - 1];
+    B2.Filter(wave, wave, count);
+
+    // The items of the last firing, in the order Run writes them.
+    input[0] = x_last;
+    input_CirBuf[0] = x_last;
+    for (size_t k = 0; k < n1.input_output.output.GetSize(); ++k) {
+        n1.input_output.output[k][0] = x_last;
+    }
+    stage.m_dOutput[0][0] = e_last;
+    QuillonSelector::Run(n1);
+    J1.Output[0] = j_last;
+    output_CirBuf[0] = wave[count - 1];
+    output[0] = wave[count - 1];
+    return true;
 }
 
 bool Calvane::Run() {
@@ -217,6 +245,7 @@ bool Calvane::Run() {
 }
 
 bool Calvane::Finalize() {
+    m_bInitialized = false;
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     bool ok = J1.Finalize();
     ok = B2.Finalize() && ok;

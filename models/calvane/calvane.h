@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "blocks/bessel_lpf.h"
 #include "blocks/jitter_generator.h"
 #include "blocks/sdomain_iir.h"
@@ -64,14 +66,26 @@ class Calvane : public QuillonModelBuilder::DFModel {
     bool Finalize() override;
     bool RunEquations();
     void DeleteBuffers();
+
+    // The block-wise path of AMI_GetWave: `count` samples of `wave` in place,
+    // exactly as `count` firings of Run would give them, running only stage
+    // EQ: the multiplexer never passes another (EQ is fixed per instance),
+    // so no output sees them.  Stage EQ, J1 and B2 each take the whole block
+    // in turn (the network has no feedback); afterwards the items on that
+    // path hold what the same number of Run firings would leave.  Returns
+    // false, having run nothing, when the selector's input is not fixed and
+    // valid or Initialize has not succeeded; the caller then fires Run per
+    // sample.
+    bool RunBlock(double* wave, size_t count);
     // The model holds no array parameters; kept for the shape of the life
     // cycle (called first in Setup, last in Finalize and the destructor).
     void DeleteArrayParameters() {}
 
     Port input;
     Port output;
-    double SampleRate = 1e12;  // samples per second
-    int EQ = 0;                // stage passed to the output, 0 to 15
+    bool m_bInitialized = false;  // the last Initialize succeeded
+    double SampleRate = 1e12;     // samples per second
+    int EQ = 0;                   // stage passed to the output, 0 to 15
     int SamplesPerBit = 100;
     char* Corner = nullptr;  // owned, from new[]
     Subnetwork_Subnetwork1 Subnetwork1;

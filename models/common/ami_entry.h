@@ -135,14 +135,20 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
     auto& in = Traits::InputPort(model);
     auto& out = Traits::OutputPort(model);
     long result = 1;
-    for (long i = 0; i < wave_size; ++i) {
-        in[0] = wave[i];
-        if (!model.Run()) {
-            AppendLifeCycleSentence<Traits>(c->sMessage, "Run");
-            result = 0;
-            break;
+    // The model's block-wise path gives the bits of the loop below; it
+    // declines (running nothing) whenever a firing of Run could fail, so the
+    // loop keeps its failure behaviour: the first failing Run stops the
+    // block, the rest of the wave stays as it was, and the sentence is added.
+    if (!model.RunBlock(wave, static_cast<size_t>(wave_size))) {
+        for (long i = 0; i < wave_size; ++i) {
+            in[0] = wave[i];
+            if (!model.Run()) {
+                AppendLifeCycleSentence<Traits>(c->sMessage, "Run");
+                result = 0;
+                break;
+            }
+            wave[i] = out[0];
         }
-        wave[i] = out[0];
     }
 
     // The models recover no clock times: the record is the end marker alone.

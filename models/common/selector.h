@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "kernel/type_converter.h"
+
 // The selector of a subnetwork: the constant block C9 holds a setting (VOD,
 // EQ, the pre-emphasis setting), Dbl_to_Int_at_C9_output rounds it into the
 // control item M9_control_CircularBuffer, and the multiplexer M9 passes the
@@ -34,6 +36,19 @@ bool Run(Subnetwork& n) {
     ok = n.Dbl_to_Int_at_C9_output.Run() && ok;
     n.M9.control = n.M9_control_CircularBuffer[0];
     return n.M9.Run() && ok;
+}
+
+// The multiplexer input that every firing passes, or -1 when that is not
+// fixed and valid: C9 with an initial delay (it writes 0 first), more than
+// one item per firing, or a setting that names no input (every firing
+// fails).  A block-wise path that runs only this input is exact when the
+// result is not -1.
+template <class Subnetwork>
+int ConstantInput(const Subnetwork& n) {
+    if (n.C9.m_iInitialDelay != 0 || n.M9.BlockSize != 1) return -1;
+    const int control = QuillonModelBuilder::RoundToClosestInteger<double>(n.C9.Value);
+    if (control < 0 || static_cast<size_t>(control) >= n.M9.input.GetSize()) return -1;
+    return control;
 }
 
 }  // namespace QuillonSelector

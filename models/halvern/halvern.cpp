@@ -6,6 +6,7 @@
 
 #include "models/common/connection.h"
 #include "models/common/selector.h"
+#include "models/common/transmitter_block.h"
 
 using QuillonModelBuilder::BlindFFE;
 
@@ -301,7 +302,30 @@ bool Halvern::Initialize() {
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Initialize() && ok;
     }
+    if (ok && connected) {
+        m_BlockScratch.assign(QuillonTransmitterBlock::ScratchSize(), 0.0);
+    } else {
+        m_BlockScratch.clear();
+    }
     return ok && connected;
+}
+
+bool Halvern::RunBlock(double* wave, size_t count) {
+    const int branch = QuillonSelector::ConstantInput(Subnetwork1);
+    const int stage = QuillonSelector::ConstantInput(Subnetwork2);
+    if (branch < 0 || stage < 0 ||
+        m_BlockScratch.size() != QuillonTransmitterBlock::ScratchSize()) {
+        return false;
+    }
+    if (count == 0) return true;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+    QuillonTransmitterBlock::Run(*this, branch, *n2.Stage(stage), wave, count, m_BlockScratch,
+                                 [&n2](double v) {
+                                     for (size_t k = 0; k < n2.input_output.output.GetSize(); ++k) {
+                                         n2.input_output.output[k][0] = v;
+                                     }
+                                 });
+    return true;
 }
 
 bool Halvern::Run() {
@@ -339,6 +363,7 @@ bool Halvern::Run() {
 }
 
 bool Halvern::Finalize() {
+    m_BlockScratch.clear();
     bool ok = B2.Finalize();
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Finalize() && ok;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "blocks/bessel_lpf.h"
 #include "blocks/blind_ffe.h"
 #include "blocks/jitter_generator.h"
@@ -108,8 +111,17 @@ class Halvern : public QuillonModelBuilder::DFModel {
     bool RunEquations();
     void DeleteBuffers();
 
+    // The block-wise path of AMI_GetWave: `count` samples of `wave` in place,
+    // exactly as `count` firings of Run would give them, running only the
+    // swing branch and the FFE stage that the selectors pass
+    // (models/common/transmitter_block.h).  Returns false, having run
+    // nothing, when a selector's input is not fixed and valid or Initialize
+    // has not succeeded; the caller then fires Run per sample.
+    bool RunBlock(double* wave, size_t count);
+
     Port dp1;
     Port dp2;
+    std::vector<double> m_BlockScratch;  // sized by a successful Initialize
     int PRE = 0;
     int DE = 0;
     int VOD = 0;

@@ -6,6 +6,7 @@
 
 #include "models/common/connection.h"
 #include "models/common/selector.h"
+#include "models/common/transmitter_block.h"
 
 namespace C = OstrelConstants;
 
@@ -243,7 +244,31 @@ bool Ostrel::Initialize() {
     for (QuillonModelBuilder::DFModel* block : blocks) {
         if (block != nullptr) ok = block->Initialize() && ok;
     }
+    if (ok) {
+        m_BlockScratch.assign(QuillonTransmitterBlock::ScratchSize(), 0.0);
+    } else {
+        m_BlockScratch.clear();
+    }
     return ok;
+}
+
+bool Ostrel::RunBlock(double* wave, size_t count) {
+    const int branch = QuillonSelector::ConstantInput(Subnetwork1);
+    if (branch < 0 || QuillonSelector::ConstantInput(Subnetwork2) != 0 ||
+        m_BlockScratch.size() != QuillonTransmitterBlock::ScratchSize()) {
+        return false;
+    }
+    if (m_Build.traced) {
+        for (size_t i = 0; i < count; ++i) OstrelTrace(m_Build, "Stage 5 *******\n");
+    }
+    if (count == 0) return true;
+    Subnetwork_Subnetwork2& n2 = Subnetwork2;
+    const bool fork = m_Build.preEmphasisFork;
+    QuillonTransmitterBlock::Run(*this, branch, n2.B0, wave, count, m_BlockScratch,
+                                 [&n2, fork](double v) {
+                                     if (fork) n2.input_output.output[0][0] = v;
+                                 });
+    return true;
 }
 
 bool Ostrel::Run() {
@@ -279,6 +304,7 @@ bool Ostrel::Run() {
 }
 
 bool Ostrel::Finalize() {
+    m_BlockScratch.clear();
     OstrelTrace(m_Build, "Stage 6 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;

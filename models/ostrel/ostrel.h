@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "blocks/bessel_lpf.h"
 #include "blocks/blind_ffe.h"
@@ -110,8 +112,18 @@ class Ostrel : public QuillonModelBuilder::DFModel {
     bool RunEquations();
     void DeleteBuffers();
 
+    // The block-wise path of AMI_GetWave: `count` samples of `wave` in place,
+    // exactly as `count` firings of Run would give them (a traced build
+    // writes its line per firing first), running only the swing branch that
+    // the selector passes (models/common/transmitter_block.h).  Returns
+    // false, having run nothing, when a selector's input is not fixed and
+    // valid or Initialize has not succeeded; the caller then fires Run per
+    // sample.
+    bool RunBlock(double* wave, size_t count);
+
     Port dp1;
     Port dp2;
+    std::vector<double> m_BlockScratch;  // sized by a successful Initialize
     int VOD;
     char* Corner = nullptr;  // owned, from new[]
     double BitRate;

@@ -14,3 +14,9 @@ target_link_libraries(jitter_generator_test PRIVATE quillon_jitter quillon_kerne
 quillon_test(waveform_alloc_test waveform_alloc_test.cpp count_allocations.cpp)
 target_link_libraries(waveform_alloc_test
     PRIVATE quillon_ffe quillon_bessel quillon_jitter quillon_matrix quillon_kernel)
+
+# The block-wise steps against Run, and the filter kernel at every level.
+quillon_test(block_step_test block_step_test.cpp)
+target_link_libraries(block_step_test PRIVATE quillon_ffe quillon_bessel quillon_jitter
+    quillon_sdomain quillon_trig_tanh quillon_fir_kernel quillon_matrix quillon_kernel
+    quillon_host_support)

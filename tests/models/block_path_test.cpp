@@ -1,0 +1,192 @@
+// The models' block-wise path (RunBlock, what AMI_GetWave calls) against
+// their per-sample Run, in process: one instance fires Run sample by sample,
+// a second one runs the same samples through RunBlock in uneven blocks with
+// single Run firings in between, which only agree when every block leaves
+// the items on the visible path as that many firings would.  RunBlock must
+// allocate nothing, and must decline, running nothing, when a selector names
+// no input.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "models/calvane/calvane.h"
+#include "models/calvane/calvane_builds.h"
+#include "models/halvern/halvern.h"
+#include "models/halvern/halvern_builds.h"
+#include "models/ostrel/ostrel.h"
+#include "models/ostrel/ostrel_builds.h"
+#include "tests/blocks/count_allocations.h"
+#include "tests/support/noisy_prbs.h"
+
+namespace {
+
+constexpr size_t kSamples = 4000;
+// Alternating: a RunBlock of this many samples, then this many Run firings.
+const size_t kPattern[][2] = {{7, 3}, {1500, 1}, {1024, 2}, {16, 0}, {1, 5}, {333, 1}};
+
+// A model with its two port items, set up and initialised.
+template <class Model>
+struct Driven {
+    template <class Build>
+    Driven(const Build& build, const std::function<void(Model&)>& configure,
+           typename Model::Port Model::*in, typename Model::Port Model::*out)
+        : m(std::make_unique<Model>(build)), out_port(out) {
+        configure(*m);
+        ((*m).*in).SetBuffer(&in_item, 1, 1, 0);
+        ((*m).*out).SetBuffer(&out_item, 1, 1, 0);
+        ready = m->Setup() && m->Initialize();
+    }
+    ~Driven() {
+        m->Finalize();
+        ((*m).*out_port).SetBuffer(nullptr, 0, 1, 0);
+    }
+    double Step(double x) {
+        in_item = x;
+        EXPECT_TRUE(m->Run());
+        return out_item;
+    }
+    std::unique_ptr<Model> m;
+    typename Model::Port Model::*out_port;
+    double in_item = 0.0;
+    double out_item = 0.0;
+    bool ready = false;
+};
+
+template <class Model, class Build>
+void ExpectBlocksMatchRun(const Build& build, const std::function<void(Model&)>& configure,
+                          typename Model::Port Model::*in, typename Model::Port Model::*out,
+                          const std::vector<double>& x) {
+    Driven<Model> per_sample(build, configure, in, out);
+    Driven<Model> blockwise(build, configure, in, out);
+    ASSERT_TRUE(per_sample.ready);
+    ASSERT_TRUE(blockwise.ready);
+    std::vector<double> expected(x.size());
+    for (size_t n = 0; n < x.size(); ++n) expected[n] = per_sample.Step(x[n]);
+
+    std::vector<double> actual = x;
+    size_t n = 0;
+    for (size_t p = 0; n < x.size(); ++p) {
+        const size_t block = std::min(kPattern[p % 6][0], x.size() - n);
+        const size_t before = AllocationCount();
+        const bool taken = blockwise.m->RunBlock(actual.data() + n, block);
+        const size_t allocations = AllocationCount() - before;
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(allocations, 0u) << "RunBlock of " << block << " samples";
+        n += block;
+        for (size_t k = 0; k < kPattern[p % 6][1] && n < x.size(); ++k, ++n) {
+            actual[n] = blockwise.Step(x[n]);
+        }
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&expected[i], &actual[i], sizeof(double)), 0)
+            << "sample " << i << ": Run " << expected[i] << ", blocks " << actual[i];
+    }
+}
+
+std::vector<std::vector<double>> Stimuli() {
+    return {quillon_test::CleanPrbs(kSamples, 32), quillon_test::NoisyPrbs(kSamples, 32, 0.01, 11)};
+}
+
+TEST(ModelBlockPath, HalvernBuildsGiveTheBitsOfRun) {
+    const HalvernBuild* builds[] = {&kHalvernX64, &kHalvernLater};
+    struct Setting {
+        int vod, en_limit, en_pre, pre, en_de, de, spb;
+    };
+    const Setting settings[] = {{0, 0, 0, 0, 0, 0, 100},
+                                {2, 1, 1, 1, 1, 1, 100},
+                                {3, 1, 1, 3, 1, 3, 32},
+                                {1, 1, 0, 2, 1, 2, 40}};
+    for (const HalvernBuild* build : builds) {
+        for (const Setting& s : settings) {
+            for (const std::vector<double>& x : Stimuli()) {
+                SCOPED_TRACE(testing::Message() << build->name << " VOD " << s.vod << " PRE "
+                                                << s.pre << " DE " << s.de);
+                ExpectBlocksMatchRun<Halvern>(
+                    *build,
+                    [&s](Halvern& h) {
+                        h.VOD = s.vod;
+                        h.EN_LIMIT = s.en_limit;
+                        h.EN_PRE = s.en_pre;
+                        h.PRE = s.pre;
+                        h.EN_DE = s.en_de;
+                        h.DE = s.de;
+                        h.SamplesPerBit = s.spb;
+                    },
+                    &Halvern::dp1, &Halvern::dp2, x);
+            }
+        }
+    }
+}
+
+TEST(ModelBlockPath, OstrelBuildsGiveTheBitsOfRun) {
+    const OstrelBuild* builds[] = {&kOstrel, &kPemdryX64};
+    for (const OstrelBuild* build : builds) {
+        for (int vod : {0, 3}) {
+            for (const std::vector<double>& x : Stimuli()) {
+                SCOPED_TRACE(testing::Message() << build->name << " VOD " << vod);
+                ExpectBlocksMatchRun<Ostrel>(
+                    *build, [vod](Ostrel& o) { o.VOD = vod; }, &Ostrel::dp1, &Ostrel::dp2, x);
+            }
+        }
+    }
+}
+
+TEST(ModelBlockPath, ReceiverBuildsGiveTheBitsOfRun) {
+    const CalvaneBuild* builds[] = {&kCalvaneX64, &kCalvaneLater, &kWexmoorX64, &kWexmoorWindows,
+                                    &kLindquayX64};
+    for (const CalvaneBuild* build : builds) {
+        for (int eq : {0, 7, 15}) {
+            for (const std::vector<double>& x : Stimuli()) {
+                SCOPED_TRACE(testing::Message() << build->name << " EQ " << eq);
+                ExpectBlocksMatchRun<Calvane>(
+                    *build, [eq](Calvane& c) { c.EQ = eq; }, &Calvane::input, &Calvane::output, x);
+            }
+        }
+    }
+}
+
+// A selector outside its inputs makes every Run fail: the block path must
+// leave that to Run and touch nothing.
+TEST(ModelBlockPath, DeclinesWhenASelectorNamesNoInput) {
+    std::vector<double> x = quillon_test::CleanPrbs(64, 32);
+    const std::vector<double> original = x;
+    {
+        Driven<Halvern> h(
+            kHalvernX64, [](Halvern& m) { m.VOD = 4; }, &Halvern::dp1, &Halvern::dp2);
+        ASSERT_TRUE(h.ready);
+        EXPECT_FALSE(h.m->RunBlock(x.data(), x.size()));
+    }
+    {
+        Driven<Halvern> h(
+            kHalvernX64,
+            [](Halvern& m) {
+                m.EN_LIMIT = 2;
+                m.EN_PRE = 1;
+                m.PRE = 3;
+                m.EN_DE = 1;
+                m.DE = 3;
+            },
+            &Halvern::dp1, &Halvern::dp2);
+        ASSERT_TRUE(h.ready);
+        EXPECT_FALSE(h.m->RunBlock(x.data(), x.size()));
+    }
+    {
+        Driven<Ostrel> o(
+            kOstrel, [](Ostrel& m) { m.VOD = -1; }, &Ostrel::dp1, &Ostrel::dp2);
+        ASSERT_TRUE(o.ready);
+        EXPECT_FALSE(o.m->RunBlock(x.data(), x.size()));
+    }
+    {
+        Driven<Calvane> c(
+            kCalvaneX64, [](Calvane& m) { m.EQ = 16; }, &Calvane::input, &Calvane::output);
+        ASSERT_TRUE(c.ready);
+        EXPECT_FALSE(c.m->RunBlock(x.data(), x.size()));
+    }
+    EXPECT_EQ(x, original);
+}
+
+}  // namespace
