@@ -21,6 +21,7 @@
 
 #include "host/ami_library.h"
 #include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/simd_cap.h"
 #include "tests/support/noisy_prbs.h"
 
 namespace {
@@ -72,6 +73,8 @@ const std::vector<double>& Stimulus(Kind kind) {
     return kind == Kind::kTransmitter ? clean : noisy;
 }
 
+QuillonModelBuilder::SimdLevel gSimdCap = QuillonModelBuilder::SimdLevel::kAvx512;
+
 // A loaded library with one initialised instance.
 struct Stage {
     std::unique_ptr<AmiLibrary> library;
@@ -85,6 +88,10 @@ struct Stage {
         }
         library = AmiLibrary::Load(path, error);
         if (!library) return false;
+        if (!quillon_test::CapLibrarySimdLevel(library->path(), gSimdCap)) {
+            error = name + " has no instruction-set cap";
+            return false;
+        }
         instance = std::make_unique<AmiInstance>(*library);
         if (instance->Init("", kSampleInterval, kBitTime) != 1) {
             error = name + ": AMI_Init failed: " + instance->message();
@@ -140,6 +147,22 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --simd=baseline|avx2|avx512 caps the kernels' instruction set (the
+    // processor's best by default); the other flags are Google Benchmark's.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--simd=baseline") {
+            gSimdCap = QuillonModelBuilder::SimdLevel::kBaseline;
+        } else if (arg == "--simd=avx2") {
+            gSimdCap = QuillonModelBuilder::SimdLevel::kAvx2;
+        } else if (arg == "--simd=avx512") {
+            gSimdCap = QuillonModelBuilder::SimdLevel::kAvx512;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

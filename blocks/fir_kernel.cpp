@@ -1,6 +1,6 @@
 #include "blocks/fir_kernel.h"
 
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 namespace QuillonModelBuilder {
@@ -83,17 +83,17 @@ SimdLevel HighestSimdLevel() {
     return best;
 }
 
+namespace {
+// File-local, so each library keeps its own cap whatever else is loaded.
+std::atomic<int> s_SimdLevelCap{static_cast<int>(SimdLevel::kAvx512)};
+}  // namespace
+
+void CapSimdLevel(SimdLevel cap) { s_SimdLevelCap.store(static_cast<int>(cap)); }
+
 SimdLevel SelectedSimdLevel() {
     const SimdLevel best = HighestSimdLevel();
-    const char* cap = std::getenv("QUILLON_SIMD");
-    if (cap == nullptr) return best;
-    SimdLevel wanted = best;
-    if (std::strcmp(cap, "baseline") == 0) {
-        wanted = SimdLevel::kBaseline;
-    } else if (std::strcmp(cap, "avx2") == 0) {
-        wanted = SimdLevel::kAvx2;
-    }
-    return static_cast<int>(wanted) < static_cast<int>(best) ? wanted : best;
+    const int cap = s_SimdLevelCap.load();
+    return cap < static_cast<int>(best) ? static_cast<SimdLevel>(cap) : best;
 }
 
 const char* SimdLevelName(SimdLevel level) {

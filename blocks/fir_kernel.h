@@ -10,11 +10,14 @@ namespace QuillonModelBuilder {
 // order, with no fused multiply-add (-ffp-contract=off) and no reassociation.
 enum class SimdLevel { kBaseline = 0, kAvx2 = 1, kAvx512 = 2 };
 
-// The best level the processor offers, capped by the environment variable
-// QUILLON_SIMD ("baseline", "avx2" or "avx512"; a level the processor lacks
-// falls back to the best one it has).  Read afresh by every call: the blocks
+// The best level the processor offers, capped by CapSimdLevel.  The blocks
 // call it from Initialize, never per sample.
 SimdLevel SelectedSimdLevel();
+// Caps the level that blocks initialised from now on in this library use (a
+// level the processor lacks falls back to the best one it has).  For the
+// tests and the benchmark, which run every path the processor offers; every
+// level gives the same bits, so nothing else needs it.
+void CapSimdLevel(SimdLevel cap);
 // The best level the processor offers (kBaseline off x86).
 SimdLevel HighestSimdLevel();
 const char* SimdLevelName(SimdLevel level);

@@ -55,7 +55,7 @@ void ExpectStepMatchesRun(const std::function<void(Block&)>& make, InPort Block:
             continue;
         }
         SCOPED_TRACE(QuillonModelBuilder::SimdLevelName(level));
-        setenv("QUILLON_SIMD", QuillonModelBuilder::SimdLevelName(level), 1);
+        QuillonModelBuilder::CapSimdLevel(level);
         Block per_sample;
         Block blockwise;
         quillon_test::SingleItemPorts<Block> a(per_sample, per_sample.*in_port,
@@ -63,7 +63,7 @@ void ExpectStepMatchesRun(const std::function<void(Block&)>& make, InPort Block:
         quillon_test::SingleItemPorts<Block> b(blockwise, blockwise.*in_port, out_port(blockwise));
         make(per_sample);
         make(blockwise);
-        unsetenv("QUILLON_SIMD");
+        QuillonModelBuilder::CapSimdLevel(SimdLevel::kAvx512);
 
         std::vector<double> expected(x.size());
         for (size_t n = 0; n < x.size(); ++n) expected[n] = a.Step(x[n]);

@@ -7,8 +7,8 @@
 // the hex image of its bits.  A faster build must reproduce it byte for byte.
 //
 // Every case runs once per instruction-set level of the block-wise kernels
-// that the processor offers (chosen through QUILLON_SIMD, which the
-// libraries read at AMI_Init); every level must give the recorded bits.
+// that the processor offers (the library's level is capped before its
+// AMI_Init); every level must give the recorded bits.
 //
 // To record the files again (only ever from a build known to be right):
 //   QUILLON_GOLDEN_WRITE=1 ./golden_output_test
@@ -28,6 +28,7 @@
 
 #include "blocks/fir_kernel.h"
 #include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/simd_cap.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
 
@@ -251,11 +252,12 @@ std::string RunStimulus(const ModelLibrary& lib, const char* parameters, const c
     return t;
 }
 
-std::string Transcript(const GoldenCase& c) {
+std::string Transcript(const GoldenCase& c, SimdLevel level) {
     const std::string path = LibraryPath(c.library);
     if (path.empty()) return "";
     ModelLibrary lib(path);
     if (!lib.loaded()) return "";
+    if (!quillon_test::CapLibrarySimdLevel(path, level)) return "";
     const std::size_t count = c.fails ? kFailingSamples : kPassingSamples;
     std::string t = std::string("library ") + c.library + "\nparameters " + c.parameters + "\n";
     t += RunStimulus(lib, c.parameters, "clean", quillon_test::CleanPrbs(count, kSamplesPerBit));
@@ -287,10 +289,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 
 const SimdLevel kLevels[] = {SimdLevel::kBaseline, SimdLevel::kAvx2, SimdLevel::kAvx512};
 
-class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel>> {
-  protected:
-    void TearDown() override { unsetenv("QUILLON_SIMD"); }
-};
+class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel>> {};
 
 TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
     const GoldenCase& c = std::get<0>(GetParam());
@@ -300,8 +299,7 @@ TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
     }
     const bool write = std::getenv("QUILLON_GOLDEN_WRITE") != nullptr;
     if (write && level != SimdLevel::kBaseline) GTEST_SKIP() << "recorded at the baseline level";
-    setenv("QUILLON_SIMD", QuillonModelBuilder::SimdLevelName(level), 1);
-    const std::string actual = Transcript(c);
+    const std::string actual = Transcript(c, level);
     ASSERT_FALSE(actual.empty()) << c.library << " is not built";
     if (write) {
         std::ofstream out(GoldenPath(c), std::ios::binary);
