@@ -6,6 +6,7 @@
 
 #include "models/common/connection.h"
 #include "models/common/selector.h"
+#include "models/common/swing_stage.h"
 #include "models/common/transmitter_block.h"
 
 using QuillonModelBuilder::BlindFFE;
@@ -77,14 +78,7 @@ bool Halvern::Subnetwork_Subnetwork1::RunEquations() {
 
 bool Halvern::Subnetwork_Subnetwork1::Setup() {
     if (EN_LIMIT == 1) LoadSwingSet(m_Build.limitingSwing);
-    GI0.m_Gain = NL1_ARG;
-    GF0.m_Gain = NL1_GAIN;
-    GI1.m_Gain = NL2_ARG;
-    GF1.m_Gain = NL2_GAIN;
-    GI2.m_Gain = NL3_ARG;
-    GF2.m_Gain = NL3_GAIN;
-    GI3.m_Gain = NL4_ARG;
-    GF3.m_Gain = NL4_GAIN;
+    QuillonSwingStage::SetGains(*this);
     const bool ok = QuillonSelector::Setup(*this, VOD, HalvernConstants::kSwingBranches);
     dp1_output.output.Initialize(HalvernConstants::kSwingBranches);
     return ok;
@@ -167,38 +161,7 @@ template <class Visitor>
 void Halvern::ForEachConnection(Visitor&& visit) {
     visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, Subnetwork1.dp1_output.input);
     visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
-          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 0), Subnetwork1.GI0.input);
-    visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, Subnetwork1.GI0.output,
-          Subnetwork1.T0.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, Subnetwork1.T0.m_dOutput,
-          Subnetwork1.GF0.input);
-    visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, Subnetwork1.GF0.output,
-          QuillonConnection::BusPort(Subnetwork1.M9.input, 0));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
-          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 1), Subnetwork1.GI1.input);
-    visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, Subnetwork1.GI1.output,
-          Subnetwork1.T1.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, Subnetwork1.T1.m_dOutput,
-          Subnetwork1.GF1.input);
-    visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, Subnetwork1.GF1.output,
-          QuillonConnection::BusPort(Subnetwork1.M9.input, 1));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
-          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 2), Subnetwork1.GI2.input);
-    visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, Subnetwork1.GI2.output,
-          Subnetwork1.T2.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, Subnetwork1.T2.m_dOutput,
-          Subnetwork1.GF2.input);
-    visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, Subnetwork1.GF2.output,
-          QuillonConnection::BusPort(Subnetwork1.M9.input, 2));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
-          QuillonConnection::BusPort(Subnetwork1.dp1_output.output, 3), Subnetwork1.GI3.input);
-    visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, Subnetwork1.GI3.output,
-          Subnetwork1.T3.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, Subnetwork1.T3.m_dOutput,
-          Subnetwork1.GF3.input);
-    visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, Subnetwork1.GF3.output,
-          QuillonConnection::BusPort(Subnetwork1.M9.input, 3));
+    QuillonSwingStage::ForEachConnection(*this, visit);
     visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
           QuillonConnection::BusPort(Subnetwork2.input_output.output, 0), Subnetwork2.B0.input);
     visit(m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, Subnetwork2.B0.output,
@@ -340,18 +303,7 @@ bool Halvern::Run() {
 
     ok = n2.input_output.Run() && ok;
 
-    ok = n1.GI0.Run() && ok;
-    ok = n1.T0.Run() && ok;
-    ok = n1.GF0.Run() && ok;
-    ok = n1.GI1.Run() && ok;
-    ok = n1.T1.Run() && ok;
-    ok = n1.GF1.Run() && ok;
-    ok = n1.GI2.Run() && ok;
-    ok = n1.T2.Run() && ok;
-    ok = n1.GF2.Run() && ok;
-    ok = n1.GI3.Run() && ok;
-    ok = n1.T3.Run() && ok;
-    ok = n1.GF3.Run() && ok;
+    ok = QuillonSwingStage::RunBranches(n1) && ok;
 
     ok = QuillonSelector::Run(n2) && ok;
 

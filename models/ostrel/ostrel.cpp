@@ -6,6 +6,7 @@
 
 #include "models/common/connection.h"
 #include "models/common/selector.h"
+#include "models/common/swing_stage.h"
 #include "models/common/transmitter_block.h"
 
 namespace C = OstrelConstants;
@@ -37,14 +38,7 @@ bool Ostrel::Subnetwork_Subnetwork1::RunEquations() {
 bool Ostrel::Subnetwork_Subnetwork1::Setup() {
     OstrelTrace(m_Build, "Stage 8 *******\n");
     bool ok = QuillonSelector::Setup(*this, VOD, C::kSwingBranches);
-    GI0.m_Gain = NL1_ARG;
-    GF0.m_Gain = NL1_GAIN;
-    GI1.m_Gain = NL2_ARG;
-    GF1.m_Gain = NL2_GAIN;
-    GI2.m_Gain = NL3_ARG;
-    GF2.m_Gain = NL3_GAIN;
-    GI3.m_Gain = NL4_ARG;
-    GF3.m_Gain = NL4_GAIN;
+    QuillonSwingStage::SetGains(*this);
     QuillonModelBuilder::DFModel* const branches[] = {&GI0, &T0, &GF0, &GI1, &T1, &GF1,
                                                       &GI2, &T2, &GF2, &GI3, &T3, &GF3};
     for (QuillonModelBuilder::DFModel* block : branches) ok = block->Setup() && ok;
@@ -154,38 +148,7 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
     visit(m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, dp1_CirBuf, n1.dp1_output.input);
     visit(m_pBuffer_B2_Output_To_dp2, B2.Output, dp2_CirBuf);
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_0__To_Subnetwork1_GI0_input,
-          QuillonConnection::BusPort(n1.dp1_output.output, 0), n1.GI0.input);
-    visit(m_pBuffer_Subnetwork1_GI0_output_To_Subnetwork1_T0_m_dInput, n1.GI0.output,
-          n1.T0.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T0_m_dOutput_To_Subnetwork1_GF0_input, n1.T0.m_dOutput,
-          n1.GF0.input);
-    visit(m_pBuffer_Subnetwork1_GF0_output_To_Subnetwork1_M9_input_0_, n1.GF0.output,
-          QuillonConnection::BusPort(n1.M9.input, 0));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_1__To_Subnetwork1_GI1_input,
-          QuillonConnection::BusPort(n1.dp1_output.output, 1), n1.GI1.input);
-    visit(m_pBuffer_Subnetwork1_GI1_output_To_Subnetwork1_T1_m_dInput, n1.GI1.output,
-          n1.T1.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T1_m_dOutput_To_Subnetwork1_GF1_input, n1.T1.m_dOutput,
-          n1.GF1.input);
-    visit(m_pBuffer_Subnetwork1_GF1_output_To_Subnetwork1_M9_input_1_, n1.GF1.output,
-          QuillonConnection::BusPort(n1.M9.input, 1));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_2__To_Subnetwork1_GI2_input,
-          QuillonConnection::BusPort(n1.dp1_output.output, 2), n1.GI2.input);
-    visit(m_pBuffer_Subnetwork1_GI2_output_To_Subnetwork1_T2_m_dInput, n1.GI2.output,
-          n1.T2.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T2_m_dOutput_To_Subnetwork1_GF2_input, n1.T2.m_dOutput,
-          n1.GF2.input);
-    visit(m_pBuffer_Subnetwork1_GF2_output_To_Subnetwork1_M9_input_2_, n1.GF2.output,
-          QuillonConnection::BusPort(n1.M9.input, 2));
-    visit(m_pBuffer_Subnetwork1_dp1_output_output_3__To_Subnetwork1_GI3_input,
-          QuillonConnection::BusPort(n1.dp1_output.output, 3), n1.GI3.input);
-    visit(m_pBuffer_Subnetwork1_GI3_output_To_Subnetwork1_T3_m_dInput, n1.GI3.output,
-          n1.T3.m_dInput);
-    visit(m_pBuffer_Subnetwork1_T3_m_dOutput_To_Subnetwork1_GF3_input, n1.T3.m_dOutput,
-          n1.GF3.input);
-    visit(m_pBuffer_Subnetwork1_GF3_output_To_Subnetwork1_M9_input_3_, n1.GF3.output,
-          QuillonConnection::BusPort(n1.M9.input, 3));
+    QuillonSwingStage::ForEachConnection(*this, visit);
     if (m_Build.preEmphasisFork) {
         visit(m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input,
               QuillonConnection::BusPort(n2.input_output.output, 0), n2.B0.input);
@@ -282,18 +245,7 @@ bool Ostrel::Run() {
     ok = QuillonSelector::Run(n1) && ok;
     if (m_Build.preEmphasisFork) ok = n2.input_output.Run() && ok;
 
-    ok = n1.GI0.Run() && ok;
-    ok = n1.T0.Run() && ok;
-    ok = n1.GF0.Run() && ok;
-    ok = n1.GI1.Run() && ok;
-    ok = n1.T1.Run() && ok;
-    ok = n1.GF1.Run() && ok;
-    ok = n1.GI2.Run() && ok;
-    ok = n1.T2.Run() && ok;
-    ok = n1.GF2.Run() && ok;
-    ok = n1.GI3.Run() && ok;
-    ok = n1.T3.Run() && ok;
-    ok = n1.GF3.Run() && ok;
+    ok = QuillonSwingStage::RunBranches(n1) && ok;
 
     ok = QuillonSelector::Run(n2) && ok;
     ok = n2.J2.Run() && ok;
