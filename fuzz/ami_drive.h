@@ -28,8 +28,8 @@
 // A session is AMI_Init, the AMI_GetWave calls, AMI_Close.  The samples then
 // go through a second instance with the same arguments in a single block:
 // when every call of both instances succeeded, the outputs must be equal to
-// the bit (over the samples the blocks reached: kMaxCalls may end the split
-// session early).  Any broken promise of the entry points aborts, which libFuzzer
+// the bit, NaN payloads aside (over the samples the blocks reached: kMaxCalls
+// may end the split session early).  Any broken promise of the entry points aborts, which libFuzzer
 // reports like a crash:
 //   - AMI_Init returns 0 or 1 and hands out a handle; its message, when it
 //     sets one, stays readable and unchanged until AMI_Close;
@@ -199,6 +199,16 @@ inline Session Run(const AmiEntryPoints& ami, const DecodedInput& in, bool split
     return s;
 }
 
+// Equal to the bit, except that any NaN equals any other: which input NaN a
+// sum carries on depends on the order in which the compiler takes the
+// operands of an addition or a product, and the block-wise kernels and the
+// per-sample blocks may be compiled to different orders.  Every other value,
+// the sign of a zero included, must match exactly.
+inline bool SameSample(double a, double b) {
+    if (a != a && b != b) return true;
+    return memcmp(&a, &b, sizeof(double)) == 0;
+}
+
 // The whole session of one input.
 inline void Drive(const AmiEntryPoints& ami, const uint8_t* data, size_t size) {
     const DecodedInput in = Decode(data, size);
@@ -207,8 +217,9 @@ inline void Drive(const AmiEntryPoints& ami, const uint8_t* data, size_t size) {
     const Session whole = Run(ami, in, false);
     Require(whole.init_result == split.init_result);
     if (!whole.all_calls_succeeded) return;
-    Require(memcmp(whole.output.data(), split.output.data(), split.processed * sizeof(double)) ==
-            0);
+    for (size_t i = 0; i < split.processed; ++i) {
+        Require(SameSample(whole.output[i], split.output[i]));
+    }
 }
 
 }  // namespace quillon_fuzz
