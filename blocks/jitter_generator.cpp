@@ -152,6 +152,33 @@ bool JitterGenerator::Initialize() {
     return true;
 }
 
+inline void JitterGenerator::AdvanceBitPhase(double x, int L) {
+    const int S = SamplesPerBit;
+    const double T = SampleInterval;
+    // 1. Bit phase: reset by a strict sign change only; a sample of exactly 0
+    //    never counts as one.
+    if (m_dPreviousInput * x < 0.0) {
+        m_iBitPhase = 0;
+    } else if (++m_iBitPhase >= S) {
+        m_iBitPhase = 0;
+    }
+    m_dPreviousInput = x;
+
+    // 2. New jitter value at mid-bit, kept inside the window.  The two draws
+    //    are separate statements: the Gaussian value must come first.
+    if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+        const double dGauss = (*m_pNormal)();
+        const double dUniform = (*m_pUniform)();
+        double v = RJ * dGauss + dUniform;
+        if (v > (L - 1) * T) {
+            v = (L - 1) * T;
+        } else if (v < (L - 1) * (-T)) {
+            v = (L - 1) * (-T);
+        }
+        m_dJitter = v;
+    }
+}
+
 bool JitterGenerator::Run() {
     const double x = Input[0];
     double y = 0.0;
@@ -217,23 +244,7 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     const int64_t n0 = m_iSampleCount;
     for (size_t i = 0; i < count; ++i) {
         const double x = px[i];
-        if (m_dPreviousInput * x < 0.0) {
-            m_iBitPhase = 0;
-        } else if (++m_iBitPhase >= S) {
-            m_iBitPhase = 0;
-        }
-        m_dPreviousInput = x;
-        if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
-            const double dGauss = (*m_pNormal)();
-            const double dUniform = (*m_pUniform)();
-            double v = RJ * dGauss + dUniform;
-            if (v > (L - 1) * T) {
-                v = (L - 1) * T;
-            } else if (v < (L - 1) * (-T)) {
-                v = (L - 1) * (-T);
-            }
-            m_dJitter = v;
-        }
+        AdvanceBitPhase(x, L);
         pX[H + i] = x;
         pTime[H + i] = static_cast<double>(n0 + static_cast<int64_t>(i)) * T;
         pPhase[H + i] = m_iBitPhase;
@@ -280,28 +291,8 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
     for (size_t iSample = 0; iSample < count; ++iSample) {
         const double x = px[iSample];
         const int64_t n = m_iSampleCount;
-        // 1. Bit phase: reset by a strict sign change only; a sample of exactly
-        //    0 never counts as one.
-        if (m_dPreviousInput * x < 0.0) {
-            m_iBitPhase = 0;
-        } else if (++m_iBitPhase >= S) {
-            m_iBitPhase = 0;
-        }
-        m_dPreviousInput = x;
-
-        // 2. New jitter value at mid-bit, kept inside the window.  The two draws
-        //    are separate statements: the Gaussian value must come first.
-        if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
-            const double dGauss = (*m_pNormal)();
-            const double dUniform = (*m_pUniform)();
-            double v = RJ * dGauss + dUniform;
-            if (v > (L - 1) * T) {
-                v = (L - 1) * T;
-            } else if (v < (L - 1) * (-T)) {
-                v = (L - 1) * (-T);
-            }
-            m_dJitter = v;
-        }
+        // 1. and 2.
+        AdvanceBitPhase(x, L);
 
         // 3. Window shift: the newest item takes the oldest item's slot.
         const int iNewest = m_iWindowStart;

@@ -104,6 +104,11 @@ class JitterGenerator : public DFModel {
     std::vector<int> m_LinearPhase;
     std::vector<double> m_LinearJitter;
 
+    // Steps 1 and 2 of a firing on input x: the bit phase, and at mid-bit a
+    // new jitter value drawn and kept inside the window of half-width L.
+    // Both paths below run it on every sample in order.
+    inline void AdvanceBitPhase(double x, int L);
+
     // Firings one at a time on the rings: Run's own sequence of steps.
     void GenerateOnRings(const double* x, double* y, size_t count);
     // The same firings in two passes over linear windows: first the bit
