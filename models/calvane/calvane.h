@@ -11,6 +11,7 @@
 #include "kernel/fork.h"
 #include "kernel/mux.h"
 #include "kernel/type_converter.h"
+#include "models/common/selector.h"
 #include "models/calvane/calvane_build.h"
 
 // The receiver: a continuous-time linear equaliser of sixteen s-domain
@@ -26,9 +27,7 @@
 // own and no block reads an item that was not written in the same call.
 class Calvane : public QuillonModelBuilder::DFModel {
   public:
-    using DoubleToInt = QuillonModelBuilder::ScalarToScalar<
-        QuillonModelBuilder::CircularBuffer<double>, QuillonModelBuilder::CircularBuffer<int>,
-        QuillonModelBuilder::TypeConverterRound, QuillonModelBuilder::DFModel>;
+    using DoubleToInt = QuillonSelector::DoubleToInt;
     using Port = QuillonModelBuilder::CircularBuffer<double>;
 
     // The sixteen equaliser stages and their selector.

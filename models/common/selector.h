@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "kernel/circular_buffer.h"
+#include "kernel/dfmodel.h"
 #include "kernel/type_converter.h"
 
 // The selector of a subnetwork: the constant block C9 holds a setting (VOD,
@@ -11,6 +13,12 @@
 // holds these four members under these names; the functions below are its
 // set-up and its firing, written once for every model.
 namespace QuillonSelector {
+
+// The type of Dbl_to_Int_at_C9_output: C9's double rounded to the nearest
+// int, halves away from zero.
+using DoubleToInt = QuillonModelBuilder::ScalarToScalar<
+    QuillonModelBuilder::CircularBuffer<double>, QuillonModelBuilder::CircularBuffer<int>,
+    QuillonModelBuilder::TypeConverterRound, QuillonModelBuilder::DFModel>;
 
 // Setup of the selector for `setting` over `inputs` multiplexer inputs: C9
 // with no initial delay, M9 one item per firing.  The multiplexer's input bus

@@ -14,6 +14,7 @@
 #include "kernel/mux.h"
 #include "kernel/trig.h"
 #include "kernel/type_converter.h"
+#include "models/common/selector.h"
 #include "models/halvern/halvern_build.h"
 
 // The full transmitter: a swing and limiter stage (four tanh branches picked
@@ -27,9 +28,7 @@
 // front of the stages.
 class Halvern : public QuillonModelBuilder::DFModel {
   public:
-    using DoubleToInt = QuillonModelBuilder::ScalarToScalar<
-        QuillonModelBuilder::CircularBuffer<double>, QuillonModelBuilder::CircularBuffer<int>,
-        QuillonModelBuilder::TypeConverterRound, QuillonModelBuilder::DFModel>;
+    using DoubleToInt = QuillonSelector::DoubleToInt;
     using Port = QuillonModelBuilder::CircularBuffer<double>;
 
     // Swing and limiter stage.

@@ -15,6 +15,7 @@
 #include "kernel/mux.h"
 #include "kernel/trig.h"
 #include "kernel/type_converter.h"
+#include "models/common/selector.h"
 #include "models/ostrel/ostrel_build.h"
 
 // Writes one trace line (its text ends in the newline) on standard output
@@ -38,9 +39,7 @@ inline void OstrelTrace(const OstrelBuild& build, const char* line) {
 // swing multiplexer that feeds it directly, and the delay is the same.
 class Ostrel : public QuillonModelBuilder::DFModel {
   public:
-    using DoubleToInt = QuillonModelBuilder::ScalarToScalar<
-        QuillonModelBuilder::CircularBuffer<double>, QuillonModelBuilder::CircularBuffer<int>,
-        QuillonModelBuilder::TypeConverterRound, QuillonModelBuilder::DFModel>;
+    using DoubleToInt = QuillonSelector::DoubleToInt;
     using Port = QuillonModelBuilder::CircularBuffer<double>;
 
     // Swing stage.
