@@ -10,7 +10,7 @@ using QuillonModelBuilder::SDomainIIR;
 namespace {
 
 // The sixteen equaliser stages, in index order: stage k is input k of M9.
-SDomainIIR Calvane::Subnetwork_Subnetwork1::*const kStages[CalvaneConstants::kStageCount] = {
+SDomainIIR Calvane::Subnetwork_Subnetwork1::*const kStages[ReceiverConstants::kStageCount] = {
     &Calvane::Subnetwork_Subnetwork1::S0,  &Calvane::Subnetwork_Subnetwork1::S1,
     &Calvane::Subnetwork_Subnetwork1::S2,  &Calvane::Subnetwork_Subnetwork1::S3,
     &Calvane::Subnetwork_Subnetwork1::S4,  &Calvane::Subnetwork_Subnetwork1::S5,
@@ -37,8 +37,8 @@ bool Calvane::Subnetwork_Subnetwork1::Setup() {
     const size_t realZeroDimensions[2] = {1, 1};
     const size_t complexZeroDimensions[2] = {0, 0};
     bool ok = true;
-    for (int k = 0; k < CalvaneConstants::kStageCount; ++k) {
-        const CalvaneConstants::StageRow& row = m_Build.stages[k];
+    for (int k = 0; k < ReceiverConstants::kStageCount; ++k) {
+        const ReceiverConstants::StageRow& row = m_Build.stages[k];
         SDomainIIR* stage = Stage(k);
         stage->SampleRate = SampleRate;
         stage->m_dGain = row.gain;
@@ -51,12 +51,12 @@ bool Calvane::Subnetwork_Subnetwork1::Setup() {
         stage->m_FreqUnit = SDomainIIR::eRad;
         ok = stage->Setup() && ok;
     }
-    ok = QuillonSelector::Setup(*this, CTLE_setting, CalvaneConstants::kStageCount) && ok;
-    input_output.output.Initialize(CalvaneConstants::kStageCount);
+    ok = QuillonSelector::Setup(*this, CTLE_setting, ReceiverConstants::kStageCount) && ok;
+    input_output.output.Initialize(ReceiverConstants::kStageCount);
     return input_output.Setup() && ok;
 }
 
-Calvane::Calvane(const CalvaneBuild& build) : Subnetwork1(build), m_Build(build) {
+Calvane::Calvane(const ReceiverBuild& build) : Subnetwork1(build), m_Build(build) {
     Corner = new char[kCornerCapacity]();
     std::memcpy(Corner, "Typ", 4);
 }
@@ -84,15 +84,15 @@ bool Calvane::Setup() {
     J1.SamplesPerBit = SamplesPerBit;
     J1.SampleInterval = SampleInterval;
     J1.Latency = typical ? m_Build.latencyTyp : m_Build.latencyOther;
-    J1.RJ = CalvaneConstants::kJitterRJ;
-    J1.DJ = CalvaneConstants::kJitterDJ;
+    J1.RJ = ReceiverConstants::kJitterRJ;
+    J1.DJ = ReceiverConstants::kJitterDJ;
     const bool s2 = J1.Setup();
 
-    B2.Bandwidth = CalvaneConstants::kBesselBandwidth;
-    B2.BesselOrder = CalvaneConstants::kBesselOrder;
+    B2.Bandwidth = ReceiverConstants::kBesselBandwidth;
+    B2.BesselOrder = ReceiverConstants::kBesselOrder;
     B2.SampleRate = SampleRate;
-    B2.NumTaps = CalvaneConstants::kBesselTaps;
-    B2.FFTSize = CalvaneConstants::kBesselFFTSize;
+    B2.NumTaps = ReceiverConstants::kBesselTaps;
+    B2.FFTSize = ReceiverConstants::kBesselFFTSize;
     const bool s3 = B2.Setup();
 
     input.SetRate(1);
@@ -192,7 +192,7 @@ bool Calvane::Initialize() {
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     bool ok = J1.Initialize();
     ok = B2.Initialize() && ok;
-    for (int k = 0; k < CalvaneConstants::kStageCount; ++k) ok = n1.Stage(k)->Initialize() && ok;
+    for (int k = 0; k < ReceiverConstants::kStageCount; ++k) ok = n1.Stage(k)->Initialize() && ok;
     ok = n1.Dbl_to_Int_at_C9_output.Initialize() && ok;
     ok = n1.C9.Initialize() && ok;
     ok = n1.M9.Initialize() && ok;
@@ -235,7 +235,7 @@ bool Calvane::Run() {
     bool ok = n1.input_output.Run();
     // Every stage filters every sample, whatever EQ is; only stage EQ
     // reaches the output.
-    for (int k = 0; k < CalvaneConstants::kStageCount; ++k) ok = n1.Stage(k)->Run() && ok;
+    for (int k = 0; k < ReceiverConstants::kStageCount; ++k) ok = n1.Stage(k)->Run() && ok;
     ok = QuillonSelector::Run(n1) && ok;
     ok = J1.Run() && ok;
     ok = B2.Run() && ok;
@@ -249,7 +249,7 @@ bool Calvane::Finalize() {
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     bool ok = J1.Finalize();
     ok = B2.Finalize() && ok;
-    for (int k = 0; k < CalvaneConstants::kStageCount; ++k) ok = n1.Stage(k)->Finalize() && ok;
+    for (int k = 0; k < ReceiverConstants::kStageCount; ++k) ok = n1.Stage(k)->Finalize() && ok;
     ok = n1.Dbl_to_Int_at_C9_output.Finalize() && ok;
     ok = n1.C9.Finalize() && ok;
     ok = n1.M9.Finalize() && ok;

@@ -19,7 +19,9 @@
 // multiplexer passes stage EQ; then the jitter block J1, which here adds no
 // jitter and only delays the waveform by its Latency, and the fourth-order
 // Bessel output filter B2.  The build gives the model name, the stage table
-// and the Latency rule (Calvane, Wexmoor and Lindquay are this one class).
+// and the Latency rule (Calvane, Wexmoor and Lindquay are this one class;
+// each library compiles it under its own model's name, see
+// models/CMakeLists.txt).
 //
 // Members are named after the labels of the block schematic; a connection is
 // a single-item array named after its producer and consumer ports.  Run
@@ -33,7 +35,7 @@ class Calvane : public QuillonModelBuilder::DFModel {
     // The sixteen equaliser stages and their selector.
     class Subnetwork_Subnetwork1 {
       public:
-        explicit Subnetwork_Subnetwork1(const CalvaneBuild& build) : m_Build(build) {}
+        explicit Subnetwork_Subnetwork1(const ReceiverBuild& build) : m_Build(build) {}
         // Loads every stage with its row of the build's table, then sets up
         // the selector for CTLE_setting and the fork.  The stages are only
         // designed by their Initialize.
@@ -51,10 +53,10 @@ class Calvane : public QuillonModelBuilder::DFModel {
 
         QuillonModelBuilder::SDomainIIR* Stage(int k);
 
-        const CalvaneBuild& m_Build;
+        const ReceiverBuild& m_Build;
     };
 
-    explicit Calvane(const CalvaneBuild& build);
+    explicit Calvane(const ReceiverBuild& build);
     ~Calvane() override;
     Calvane(const Calvane&) = delete;
     Calvane& operator=(const Calvane&) = delete;
@@ -135,7 +137,7 @@ class Calvane : public QuillonModelBuilder::DFModel {
     double SampleInterval = 0.0;  // seconds, 1 / SampleRate
 
   private:
-    const CalvaneBuild& m_Build;
+    const ReceiverBuild& m_Build;
 
     // Calls visit(pointer, producer port, consumer port) once per
     // connection, in the order of the connection list (also the declaration

@@ -7,8 +7,8 @@
 #include "models/common/ami_parameter.h"
 #include "models/common/ami_traits.h"
 
-template <const CalvaneBuild& B>
-struct CalvaneAmi : AmiTraits<Calvane, B> {
+template <const ReceiverBuild& B>
+struct ReceiverAmi : AmiTraits<Calvane, B> {
     static constexpr AmiParameter<Calvane> kParameters[] = {
         AmiDouble("SampleRate", &Calvane::SampleRate),
         AmiInt("EQ", &Calvane::EQ),

@@ -2,12 +2,12 @@
 
 // The numbers that make one build of the receiver model: its name, the table
 // of its sixteen equaliser stages and the rule that sets the jitter block's
-// latency from Corner.  Each build is one constant CalvaneBuild in a file of
+// latency from Corner.  Each build is one constant ReceiverBuild in a file of
 // its own (builds/); the model class takes the build it runs at
 // construction.  Calvane, Wexmoor and Lindquay are all this model under
 // their own names.
 
-namespace CalvaneConstants {
+namespace ReceiverConstants {
 
 // One equaliser stage, H(s) = K * (s - z) / ((s - p1) * (s - p2) * (s - p3)).
 // Poles and zero are real roots in rad/s (negative: stable, left half
@@ -28,12 +28,12 @@ constexpr int kBesselFFTSize = 128;
 constexpr double kJitterRJ = 0.0;  // no jitter: J1 only delays the waveform
 constexpr double kJitterDJ = 0.0;
 
-}  // namespace CalvaneConstants
+}  // namespace ReceiverConstants
 
-struct CalvaneBuild {
+struct ReceiverBuild {
     const char* name;  // model name: parameter paths and message sentences
     // Row k is stage S<k>, the one the multiplexer passes when EQ = k.
-    CalvaneConstants::StageRow stages[CalvaneConstants::kStageCount];
+    ReceiverConstants::StageRow stages[ReceiverConstants::kStageCount];
     // J1's Latency in samples: latencyTyp when Corner is exactly "Typ" (whole
     // text, case-sensitive), latencyOther for any other Corner.
     int latencyTyp;

@@ -1,8 +1,9 @@
-// The entry points of a full transmitter library.  QUILLON_BUILD names the
-// library's build (one of halvern_builds.h), set by quillon_model_library.
+// The entry points of a full transmitter library.  The library's definition
+// (models/halvern/CMakeLists.txt, models/halvern_later/CMakeLists.txt) names
+// its build: QUILLON_BUILD_HEADER declares the constant QUILLON_BUILD.
 
+#include QUILLON_BUILD_HEADER
 #include "models/common/ami_exports.h"
 #include "models/halvern/halvern_ami.h"
-#include "models/halvern/halvern_builds.h"
 
-QUILLON_AMI_EXPORTS(HalvernAmi<QUILLON_BUILD>)
+QUILLON_AMI_EXPORTS(HalvernAmi<QUILLON_BUILD>, Halvern)

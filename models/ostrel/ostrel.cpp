@@ -9,12 +9,12 @@
 #include "models/common/swing_stage.h"
 #include "models/common/transmitter_block.h"
 
-namespace C = OstrelConstants;
+namespace C = BasicTransmitterConstants;
 
 using QuillonModelBuilder::CircularBufferBase;
 
-Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build) : m_Build(build) {
-    OstrelTrace(m_Build, "Stage 7 *******\n");
+Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const BasicTransmitterBuild& build) : m_Build(build) {
+    BasicTransmitterTrace(m_Build, "Stage 7 *******\n");
     const C::SwingPair* s = m_Build.swing;
     NL1_ARG = s[0].arg;
     NL1_GAIN = s[0].gain;
@@ -30,13 +30,13 @@ Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const OstrelBuild& build)
 }
 
 bool Ostrel::Subnetwork_Subnetwork1::RunEquations() {
-    OstrelTrace(m_Build, "Stage 12 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 12 *******\n");
     SampleInterval = 1.0 / (SamplesPerBit * SampleRate);
     return true;
 }
 
 bool Ostrel::Subnetwork_Subnetwork1::Setup() {
-    OstrelTrace(m_Build, "Stage 8 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 8 *******\n");
     bool ok = QuillonSelector::Setup(*this, VOD, C::kSwingBranches);
     QuillonSwingStage::SetGains(*this);
     QuillonModelBuilder::DFModel* const branches[] = {&GI0, &T0, &GF0, &GI1, &T1, &GF1,
@@ -46,15 +46,15 @@ bool Ostrel::Subnetwork_Subnetwork1::Setup() {
     return ok;
 }
 
-Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const OstrelBuild& build) : m_Build(build) {
-    OstrelTrace(m_Build, "Stage 9 *******\n");
+Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const BasicTransmitterBuild& build) : m_Build(build) {
+    BasicTransmitterTrace(m_Build, "Stage 9 *******\n");
     SamplesPerBit = C::kPreEmphasisSamplesPerBit;
     PreEmphasis_setting = 0;
     PreEmphasis_width = 0;
 }
 
 bool Ostrel::Subnetwork_Subnetwork2::RunEquations() {
-    OstrelTrace(m_Build, "Stage 10 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 10 *******\n");
     PE_width =
         std::floor((PreEmphasis_width * C::kPEWidthPerUnit + m_Build.peWidthBase) * SamplesPerBit);
     return true;
@@ -84,7 +84,7 @@ bool Ostrel::Subnetwork_Subnetwork2::Setup() {
 bool Ostrel::Subnetwork_Subnetwork2::SetupB0() {
     // The weights come from this build's process-wide B0_Coefficients,
     // which the first Setup of the build fills.
-    const OstrelB0Coefficients& B0_Coefficients = m_Build.sharedB0Coefficients();
+    const BasicTransmitterB0Coefficients& B0_Coefficients = m_Build.sharedB0Coefficients();
     static constexpr size_t B0_Coefficients_Dimensions[2] = {1, C::kTaps};
     B0.Coefficients.ResizeMultidimensional(2, B0_Coefficients_Dimensions);
     B0.Coefficients.CopyFrom(B0_Coefficients.values, C::kTaps);
@@ -92,9 +92,9 @@ bool Ostrel::Subnetwork_Subnetwork2::SetupB0() {
     return B0.Setup();
 }
 
-Ostrel::Ostrel(const OstrelBuild& build) : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
-    OstrelTrace(m_Build, "Stage 0 *******\n");
-    OstrelTrace(m_Build, "Stage 1 *******\n");
+Ostrel::Ostrel(const BasicTransmitterBuild& build) : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
+    BasicTransmitterTrace(m_Build, "Stage 0 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 1 *******\n");
     VOD = 0;
     // A text lookup replaces the array; the default has the generated
     // capacity so that anything written in place of "Typ" fits.
@@ -110,14 +110,14 @@ Ostrel::~Ostrel() {
 }
 
 bool Ostrel::RunEquations() {
-    OstrelTrace(m_Build, "Stage 3 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 3 *******\n");
     SampleRate = static_cast<double>(SamplesPerBit) * BitRate * C::kSampleRateFactor;
     Band_width = m_Build.bandWidth;
     return true;
 }
 
 bool Ostrel::Setup() {
-    OstrelTrace(m_Build, "Stage 4 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 4 *******\n");
     RunEquations();
     Subnetwork2.PreEmphasis_setting = 0;
     Subnetwork2.PreEmphasis_width = 0;
@@ -176,13 +176,13 @@ void Ostrel::ForEachConnection(Visitor&& visit) {
 }
 
 void Ostrel::DeleteBuffers() {
-    OstrelTrace(m_Build, "Stage 2 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 2 *******\n");
     ForEachConnection([](auto*& slot, auto&&, auto&&) { QuillonConnection::Release(slot); });
 }
 
 bool Ostrel::Initialize() {
     DeleteBuffers();
-    OstrelTrace(m_Build, "Pem Initialize*************\n");
+    BasicTransmitterTrace(m_Build, "Pem Initialize*************\n");
     // Every bus has its ports once Setup ran; before that a connection to a
     // bus port cannot be made and Initialize fails.
     bool connected = true;
@@ -222,7 +222,7 @@ bool Ostrel::RunBlock(double* wave, size_t count) {
         return false;
     }
     if (m_Build.traced) {
-        for (size_t i = 0; i < count; ++i) OstrelTrace(m_Build, "Stage 5 *******\n");
+        for (size_t i = 0; i < count; ++i) BasicTransmitterTrace(m_Build, "Stage 5 *******\n");
     }
     if (count == 0) return true;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
@@ -235,7 +235,7 @@ bool Ostrel::RunBlock(double* wave, size_t count) {
 }
 
 bool Ostrel::Run() {
-    OstrelTrace(m_Build, "Stage 5 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 5 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
 
@@ -257,7 +257,7 @@ bool Ostrel::Run() {
 
 bool Ostrel::Finalize() {
     m_BlockScratch.clear();
-    OstrelTrace(m_Build, "Stage 6 *******\n");
+    BasicTransmitterTrace(m_Build, "Stage 6 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
     // clang-format off

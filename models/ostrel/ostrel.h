@@ -22,14 +22,16 @@
 // when the build is traced.  One call of the C library's output per line, so
 // that the lines of instances running at the same time interleave only as
 // whole lines.
-inline void OstrelTrace(const OstrelBuild& build, const char* line) {
+inline void BasicTransmitterTrace(const BasicTransmitterBuild& build, const char* line) {
     if (build.traced) std::fputs(line, stdout);
 }
 
 // The basic transmitter (Ostrel, and Pemdry under its own name and
 // constants): a swing stage (four tanh branches picked by VOD), a fixed
 // three-tap pre-emphasis filter B0 whose taps lie PE_width samples apart, a
-// jitter stage and a Bessel output filter.
+// jitter stage and a Bessel output filter.  Each library compiles the class
+// under its own model's name (models/CMakeLists.txt): Pemdry_x64 holds
+// Pemdry::Setup().
 //
 // Members are named after the labels of the block schematic; a connection is
 // a single-item array named after its producer and consumer ports.  Run fires
@@ -45,11 +47,11 @@ class Ostrel : public QuillonModelBuilder::DFModel {
     // Swing stage.
     class Subnetwork_Subnetwork1 {
       public:
-        explicit Subnetwork_Subnetwork1(const OstrelBuild& build);
+        explicit Subnetwork_Subnetwork1(const BasicTransmitterBuild& build);
         bool RunEquations();
         bool Setup();
 
-        const OstrelBuild& m_Build;
+        const BasicTransmitterBuild& m_Build;
 
         DoubleToInt Dbl_to_Int_at_C9_output;
         QuillonModelBuilder::ConstUnTimed<double> C9;
@@ -77,7 +79,7 @@ class Ostrel : public QuillonModelBuilder::DFModel {
     // Pre-emphasis and jitter stage.
     class Subnetwork_Subnetwork2 {
       public:
-        explicit Subnetwork_Subnetwork2(const OstrelBuild& build);
+        explicit Subnetwork_Subnetwork2(const BasicTransmitterBuild& build);
         bool RunEquations();
         bool Setup();
 
@@ -93,13 +95,13 @@ class Ostrel : public QuillonModelBuilder::DFModel {
         int PreEmphasis_width;    // always 0
         double PE_width = 0.0;    // tap spacing of B0 in samples
 
-        const OstrelBuild& m_Build;
+        const BasicTransmitterBuild& m_Build;
 
       private:
         bool SetupB0();
     };
 
-    explicit Ostrel(const OstrelBuild& build);
+    explicit Ostrel(const BasicTransmitterBuild& build);
     ~Ostrel() override;
     Ostrel(const Ostrel&) = delete;
     Ostrel& operator=(const Ostrel&) = delete;
@@ -169,7 +171,7 @@ class Ostrel : public QuillonModelBuilder::DFModel {
     double Band_width = 0.0;
 
   private:
-    const OstrelBuild& m_Build;
+    const BasicTransmitterBuild& m_Build;
 
     // Subnetwork2.input_output when it is part of the build's network, else
     // null (the block lists skip it).

@@ -9,8 +9,8 @@
 #include "models/common/ami_traits.h"
 #include "models/ostrel/ostrel.h"
 
-template <const OstrelBuild& B>
-struct OstrelAmi : AmiTraits<Ostrel, B> {
+template <const BasicTransmitterBuild& B>
+struct BasicTransmitterAmi : AmiTraits<Ostrel, B> {
     static constexpr AmiParameter<Ostrel> kParameters[] = {
         AmiInt("VOD", &Ostrel::VOD),
         AmiText("Corner", &Ostrel::Corner),
@@ -23,7 +23,7 @@ struct OstrelAmi : AmiTraits<Ostrel, B> {
     static constexpr const char* kErrorPrefix =
         B.traced ? "****" : AmiTraits<Ostrel, B>::kErrorPrefix;
     static void AfterContainerCreated(Ostrel&) {
-        OstrelTrace(B, "Stage 16 *******\n");
-        OstrelTrace(B, "Stage 16 *******\n");
+        BasicTransmitterTrace(B, "Stage 16 *******\n");
+        BasicTransmitterTrace(B, "Stage 16 *******\n");
     }
 };

@@ -5,11 +5,11 @@
 // The numbers that make one build of the basic transmitter model: its name,
 // swing curves, pre-emphasis taps, output bandwidth and jitter, and the two
 // traits of the traced build (no fork in front of the pre-emphasis filter,
-// trace lines).  Each build is one constant OstrelBuild in a file of its own
+// trace lines).  Each build is one constant BasicTransmitterBuild in a file of its own
 // (builds/, and models/pemdry_traced/builds/); the model class takes the
 // build it runs at construction.
 
-namespace OstrelConstants {
+namespace BasicTransmitterConstants {
 
 // Branch k (picked by VOD = k) outputs gain * tanh(arg * x).
 struct SwingPair {
@@ -33,21 +33,21 @@ constexpr int kBesselTaps = 64;
 constexpr int kBesselFFTSize = 128;
 constexpr int kCornerCapacity = 100;  // characters of the default Corner array
 
-}  // namespace OstrelConstants
+}  // namespace BasicTransmitterConstants
 
 // B0_Coefficients of one build: its three tap weights, c0 (the newest
 // sample's) first, shared by every instance of the build in the process.
-struct OstrelB0Coefficients {
-    double values[OstrelConstants::kTaps];
+struct BasicTransmitterB0Coefficients {
+    double values[BasicTransmitterConstants::kTaps];
 };
 
-struct OstrelBuild {
+struct BasicTransmitterBuild {
     const char* name;  // model name: parameter paths and message sentences
-    OstrelConstants::SwingPair swing[OstrelConstants::kSwingBranches];
+    BasicTransmitterConstants::SwingPair swing[BasicTransmitterConstants::kSwingBranches];
     double bandWidth;    // Hz, of the output filter B2
     double peWidthBase;  // base b of PE_width = floor(100 * b), the tap spacing of B0
     double jitterRJ;     // s, random jitter of J2
-    double taps[OstrelConstants::kTaps];  // c0, c1, c2 of B0; c0 weighs the newest sample
+    double taps[BasicTransmitterConstants::kTaps];  // c0, c1, c2 of B0; c0 weighs the newest sample
     // True: the swing stage feeds B0 through the one-output fork
     // Subnetwork2.input_output.  False (traced build): it feeds B0 directly;
     // the fork is built but never sized, connected or fired.
@@ -55,8 +55,8 @@ struct OstrelBuild {
     // Writes a trace line on standard output at fixed points of the life
     // cycle, and puts "****" in front of the entry points' error sentences.
     bool traced;
-    // This build's B0_Coefficients: &OstrelB0Store<the build>::Get.
-    const OstrelB0Coefficients& (*sharedB0Coefficients)();
+    // This build's B0_Coefficients: &BasicTransmitterB0Store<the build>::Get.
+    const BasicTransmitterB0Coefficients& (*sharedB0Coefficients)();
 };
 
 // Holds a build's B0_Coefficients, filled from its taps by the first call in
@@ -67,16 +67,16 @@ struct OstrelBuild {
 // because the loader merges the statics of inline functions that several
 // libraries define even when each is loaded RTLD_LOCAL, so the second
 // library would run with the weights of the first.
-template <const OstrelBuild& B>
-struct OstrelB0Store {
+template <const BasicTransmitterBuild& B>
+struct BasicTransmitterB0Store {
     // Times the weights were written in this process: 0 before the first
     // Setup of the build, 1 after.
     static inline std::atomic<int> fills{0};
 
-    static const OstrelB0Coefficients& Get() {
-        static const OstrelB0Coefficients B0_Coefficients = [] {
+    static const BasicTransmitterB0Coefficients& Get() {
+        static const BasicTransmitterB0Coefficients B0_Coefficients = [] {
             fills.fetch_add(1);
-            return OstrelB0Coefficients{{B.taps[0], B.taps[1], B.taps[2]}};
+            return BasicTransmitterB0Coefficients{{B.taps[0], B.taps[1], B.taps[2]}};
         }();
         return B0_Coefficients;
     }

@@ -1,8 +1,10 @@
-// The entry points of a basic transmitter library.  QUILLON_BUILD names the
-// library's build (one of ostrel_builds.h), set by quillon_model_library.
+// The entry points of a basic transmitter library (Ostrel or Pemdry).  The
+// library's definition (models/ostrel/CMakeLists.txt,
+// models/pemdry_traced/CMakeLists.txt) names its build: QUILLON_BUILD_HEADER
+// declares the constant QUILLON_BUILD.
 
+#include QUILLON_BUILD_HEADER
 #include "models/common/ami_exports.h"
 #include "models/ostrel/ostrel_ami.h"
-#include "models/ostrel/ostrel_builds.h"
 
-QUILLON_AMI_EXPORTS(OstrelAmi<QUILLON_BUILD>)
+QUILLON_AMI_EXPORTS(BasicTransmitterAmi<QUILLON_BUILD>, Ostrel)

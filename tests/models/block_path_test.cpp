@@ -14,11 +14,17 @@
 #include <vector>
 
 #include "models/calvane/calvane.h"
-#include "models/calvane/calvane_builds.h"
+#include "models/calvane/builds/calvane_later.h"
+#include "models/calvane/builds/calvane_x64.h"
+#include "models/calvane/builds/lindquay_x64.h"
+#include "models/calvane/builds/wexmoor_w2.h"
+#include "models/calvane/builds/wexmoor_x64.h"
 #include "models/halvern/halvern.h"
-#include "models/halvern/halvern_builds.h"
+#include "models/halvern/builds/halvern_x64.h"
+#include "models/halvern_later/halvern_later_build.h"
 #include "models/ostrel/ostrel.h"
-#include "models/ostrel/ostrel_builds.h"
+#include "models/ostrel/builds/ostrel.h"
+#include "models/ostrel/builds/pemdry_x64.h"
 #include "tests/blocks/count_allocations.h"
 #include "tests/support/noisy_prbs.h"
 
@@ -123,8 +129,8 @@ TEST(ModelBlockPath, HalvernBuildsGiveTheBitsOfRun) {
 }
 
 TEST(ModelBlockPath, OstrelBuildsGiveTheBitsOfRun) {
-    const OstrelBuild* builds[] = {&kOstrel, &kPemdryX64};
-    for (const OstrelBuild* build : builds) {
+    const BasicTransmitterBuild* builds[] = {&kOstrel, &kPemdryX64};
+    for (const BasicTransmitterBuild* build : builds) {
         for (int vod : {0, 3}) {
             for (const std::vector<double>& x : Stimuli()) {
                 SCOPED_TRACE(testing::Message() << build->name << " VOD " << vod);
@@ -136,9 +142,9 @@ TEST(ModelBlockPath, OstrelBuildsGiveTheBitsOfRun) {
 }
 
 TEST(ModelBlockPath, ReceiverBuildsGiveTheBitsOfRun) {
-    const CalvaneBuild* builds[] = {&kCalvaneX64, &kCalvaneLater, &kWexmoorX64, &kWexmoorWindows,
+    const ReceiverBuild* builds[] = {&kCalvaneX64, &kCalvaneLater, &kWexmoorX64, &kWexmoorW2,
                                     &kLindquayX64};
-    for (const CalvaneBuild* build : builds) {
+    for (const ReceiverBuild* build : builds) {
         for (int eq : {0, 7, 15}) {
             for (const std::vector<double>& x : Stimuli()) {
                 SCOPED_TRACE(testing::Message() << build->name << " EQ " << eq);

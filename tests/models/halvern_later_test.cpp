@@ -20,7 +20,7 @@
 
 #include "model_library_paths.h"
 #include "models/halvern/halvern.h"
-#include "models/halvern/halvern_builds.h"
+#include "models/halvern_later/halvern_later_build.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 

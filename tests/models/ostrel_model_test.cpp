@@ -16,7 +16,9 @@
 #include "models/common/ami_entry.h"
 #include "models/ostrel/ostrel.h"
 #include "models/ostrel/ostrel_ami.h"
-#include "models/ostrel/ostrel_builds.h"
+#include "models/ostrel/builds/ostrel.h"
+#include "models/ostrel/builds/pemdry_x64.h"
+#include "models/pemdry_traced/builds/pemdry_traced.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ uint64_t Bits(double v) {
 // A build with three distinct non-zero taps, so that each tap's arrival shows
 // in B0's output; used only here, so its B0_Coefficients are first filled by
 // this test program.
-inline constexpr OstrelBuild kDistinctTaps = {
+inline constexpr BasicTransmitterBuild kDistinctTaps = {
     "Ostrel",
     {{3.037452, 0.6705108}, {1.0, 1.0}, {2.0, 0.5}, {0.5, 2.0}},
     6.87939e9,
@@ -38,11 +40,11 @@ inline constexpr OstrelBuild kDistinctTaps = {
     {0.25, 0.5, 2.0},
     true,
     false,
-    &OstrelB0Store<kDistinctTaps>::Get,
+    &BasicTransmitterB0Store<kDistinctTaps>::Get,
 };
 
 // Set up only by the threaded test below.
-inline constexpr OstrelBuild kFirstSetupInThreads = {
+inline constexpr BasicTransmitterBuild kFirstSetupInThreads = {
     "Ostrel",
     {{1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}},
     6.87939e9,
@@ -51,7 +53,7 @@ inline constexpr OstrelBuild kFirstSetupInThreads = {
     {-0.125, 1.5, -0.375},
     true,
     false,
-    &OstrelB0Store<kFirstSetupInThreads>::Get,
+    &BasicTransmitterB0Store<kFirstSetupInThreads>::Get,
 };
 
 // One model with storage behind its two ports, taken through Setup and
@@ -59,14 +61,14 @@ inline constexpr OstrelBuild kFirstSetupInThreads = {
 class Network {
   public:
     template <class Configure>
-    Network(const OstrelBuild& build, Configure&& configure) : m(build) {
+    Network(const BasicTransmitterBuild& build, Configure&& configure) : m(build) {
         m.dp1.SetBuffer(&in_item, 1, 1, 0);
         m.dp2.SetBuffer(&out_item, 1, 1, 0);
         configure(m);
         setup_ok = m.Setup();
         if (setup_ok) initialize_ok = m.Initialize();
     }
-    explicit Network(const OstrelBuild& build) : Network(build, [](Ostrel&) {}) {}
+    explicit Network(const BasicTransmitterBuild& build) : Network(build, [](Ostrel&) {}) {}
     ~Network() { m.Finalize(); }
 
     // One call of Run with input x; returns the model output.
@@ -87,7 +89,7 @@ class Network {
 
 struct ConstantCase {
     const char* label;
-    const OstrelBuild* build;
+    const BasicTransmitterBuild* build;
     uint64_t swing[8];  // NL1_ARG, NL1_GAIN, ..., NL4_ARG, NL4_GAIN
     uint64_t band_width;
     uint64_t rj;
@@ -124,7 +126,7 @@ const ConstantCase kConstantCases[] = {
      75.0},
 };
 
-TEST(OstrelConstants, StoredDoublesMatchTheTablesBitForBit) {
+TEST(BasicTransmitterConstants, StoredDoublesMatchTheTablesBitForBit) {
     for (const ConstantCase& c : kConstantCases) {
         SCOPED_TRACE(c.label);
         Network net(*c.build);
@@ -143,7 +145,7 @@ TEST(OstrelConstants, StoredDoublesMatchTheTablesBitForBit) {
         EXPECT_EQ(Bits(net.m.Subnetwork2.J2.RJ), c.rj);
         const QuillonModelBuilder::BlindFFE& b0 = net.m.Subnetwork2.B0;
         ASSERT_EQ(b0.Coefficients.NumElements(), 3u);
-        const OstrelB0Coefficients& shared = c.build->sharedB0Coefficients();
+        const BasicTransmitterB0Coefficients& shared = c.build->sharedB0Coefficients();
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Bits(b0.Coefficients.GetBuffer()[k]), c.taps[k]) << "tap c" << k;
             EXPECT_EQ(Bits(shared.values[k]), c.taps[k]) << "B0_Coefficients " << k;
@@ -155,7 +157,7 @@ TEST(OstrelConstants, StoredDoublesMatchTheTablesBitForBit) {
 
 // The five Ostrel swing values that lie one unit in the last place above the
 // double nearest to their seven-digit decimals.
-TEST(OstrelConstants, FiveOstrelSwingValuesSitOneUlpAboveTheirShortDecimals) {
+TEST(BasicTransmitterConstants, FiveOstrelSwingValuesSitOneUlpAboveTheirShortDecimals) {
     const Ostrel m(kOstrel);
     const Ostrel::Subnetwork_Subnetwork1& n1 = m.Subnetwork1;
     EXPECT_EQ(Bits(n1.NL1_ARG), Bits(3.130446) + 1);
@@ -237,7 +239,7 @@ TEST(OstrelSetup, SampleRateNotPositiveFailsSetup) {
 TEST(OstrelSwing, BranchVGivesGainTimesTanhOfArgTimesX) {
     struct Case {
         const char* label;
-        const OstrelBuild* build;
+        const BasicTransmitterBuild* build;
         int vod;
         double arg, gain;  // hex forms of the table's doubles
     };
@@ -301,7 +303,7 @@ std::vector<double> ReferenceB0Output(const std::vector<double>& x, double arg, 
 TEST(OstrelPreEmphasis, B0OutputMatchesAnIndependentReferenceBitForBit) {
     struct Case {
         const char* label;
-        const OstrelBuild* build;
+        const BasicTransmitterBuild* build;
         int vod;
         double arg, gain;
         double taps[3];
@@ -461,14 +463,14 @@ TEST(PemdryX64, B0IsAPureDelayOf75AndJitterAddsNone) {
 
 // ---------------------------------------------------------- B0_Coefficients
 
-TEST(OstrelB0Coefficients, SecondInstanceReusesTheFilledWeights) {
+TEST(BasicTransmitterB0Coefficients, SecondInstanceReusesTheFilledWeights) {
     Network first(kOstrel);
     ASSERT_TRUE(first.setup_ok);
-    const OstrelB0Coefficients* storage = &kOstrel.sharedB0Coefficients();
-    EXPECT_EQ(OstrelB0Store<kOstrel>::fills.load(), 1);
+    const BasicTransmitterB0Coefficients* storage = &kOstrel.sharedB0Coefficients();
+    EXPECT_EQ(BasicTransmitterB0Store<kOstrel>::fills.load(), 1);
     Network second(kOstrel, [](Ostrel& m) { m.VOD = 3; });
     ASSERT_TRUE(second.setup_ok);
-    EXPECT_EQ(OstrelB0Store<kOstrel>::fills.load(), 1);
+    EXPECT_EQ(BasicTransmitterB0Store<kOstrel>::fills.load(), 1);
     EXPECT_EQ(&kOstrel.sharedB0Coefficients(), storage);
     EXPECT_EQ(std::memcmp(second.m.Subnetwork2.B0.Coefficients.GetBuffer(), storage->values,
                           sizeof storage->values),
@@ -480,8 +482,8 @@ TEST(OstrelB0Coefficients, SecondInstanceReusesTheFilledWeights) {
     EXPECT_EQ(Bits(second.m.Subnetwork2.B0.Coefficients.GetBuffer()[2]), 0x8000000000000000u);
 }
 
-TEST(OstrelB0Coefficients, ConcurrentFirstSetupsFillThemOnce) {
-    ASSERT_EQ(OstrelB0Store<kFirstSetupInThreads>::fills.load(), 0)
+TEST(BasicTransmitterB0Coefficients, ConcurrentFirstSetupsFillThemOnce) {
+    ASSERT_EQ(BasicTransmitterB0Store<kFirstSetupInThreads>::fills.load(), 0)
         << "another test set this build up first";
     constexpr int kThreads = 8;
     std::vector<std::unique_ptr<Ostrel>> models;
@@ -499,7 +501,7 @@ TEST(OstrelB0Coefficients, ConcurrentFirstSetupsFillThemOnce) {
         });
     }
     for (std::thread& th : threads) th.join();
-    EXPECT_EQ(OstrelB0Store<kFirstSetupInThreads>::fills.load(), 1);
+    EXPECT_EQ(BasicTransmitterB0Store<kFirstSetupInThreads>::fills.load(), 1);
     const double expected[3] = {-0.125, 1.5, -0.375};
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_TRUE(ok[t]) << t;
@@ -572,7 +574,7 @@ struct EntryPoints {
 };
 
 TEST(OstrelEntryPoints, TracedBuildStarsEachRunSentence) {
-    EntryPoints<OstrelAmi<kPemdryTraced>> entry;
+    EntryPoints<BasicTransmitterAmi<kPemdryTraced>> entry;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     long result = 0;
@@ -596,7 +598,7 @@ TEST(OstrelEntryPoints, UntracedBuildsWriteNothingOnStandardOutput) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
-        EntryPoints<OstrelAmi<kOstrel>> entry;
+        EntryPoints<BasicTransmitterAmi<kOstrel>> entry;
         long result = 0;
         auto* c = entry.Init("(Ostrel (VOD 4))", &result);
         std::vector<double> wave = {0.5, -0.5};
@@ -607,7 +609,7 @@ TEST(OstrelEntryPoints, UntracedBuildsWriteNothingOnStandardOutput) {
         entry.Close(c);
     }
     {
-        EntryPoints<OstrelAmi<kPemdryX64>> entry;
+        EntryPoints<BasicTransmitterAmi<kPemdryX64>> entry;
         long result = 0;
         auto* c = entry.Init("", &result);
         std::vector<double> wave(500, 0.25);

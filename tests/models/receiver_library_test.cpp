@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "model_library_paths.h"
-#include "models/calvane/calvane_builds.h"
+#include "models/calvane/builds/calvane_later.h"
+#include "models/calvane/builds/calvane_x64.h"
+#include "models/calvane/builds/lindquay_x64.h"
+#include "models/calvane/builds/wexmoor_w2.h"
+#include "models/calvane/builds/wexmoor_x64.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
 
-using CalvaneConstants::StageRow;
+using ReceiverConstants::StageRow;
 using quillon_test::Instance;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
@@ -27,7 +31,7 @@ using quillon_test::UnreadableSentence;
 struct ReceiverCase {
     const char* library;
     const char* model;
-    const CalvaneBuild* build;  // the stage table the library carries
+    const ReceiverBuild* build;  // the stage table the library carries
     // J1's delay in samples as the device documents it: with Corner "Typ"
     // and with any other Corner.
     int latency_typ;
@@ -38,7 +42,7 @@ const ReceiverCase kReceivers[] = {
     {"Calvane_x64", "Calvane", &kCalvaneX64, 10, 8},
     {"Calvane_later_x64_test", "Calvane", &kCalvaneLater, 10, 8},
     {"Wexmoor_x64", "Wexmoor", &kWexmoorX64, 8, 8},
-    {"Wexmoor_w2_x64_test", "Wexmoor", &kWexmoorWindows, 8, 8},
+    {"Wexmoor_w2_x64_test", "Wexmoor", &kWexmoorW2, 8, 8},
     {"Lindquay_x64", "Lindquay", &kLindquayX64, 8, 8},
 };
 

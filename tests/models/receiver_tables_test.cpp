@@ -11,22 +11,26 @@
 #include <vector>
 
 #include "models/calvane/calvane.h"
-#include "models/calvane/calvane_builds.h"
+#include "models/calvane/builds/calvane_later.h"
+#include "models/calvane/builds/calvane_x64.h"
+#include "models/calvane/builds/lindquay_x64.h"
+#include "models/calvane/builds/wexmoor_w2.h"
+#include "models/calvane/builds/wexmoor_x64.h"
 #include "tests/blocks/count_allocations.h"
 
 namespace {
 
-using CalvaneConstants::kStageCount;
-using CalvaneConstants::StageRow;
+using ReceiverConstants::kStageCount;
+using ReceiverConstants::StageRow;
 
 struct TableCase {
     const char* table;
-    const CalvaneBuild* build;
+    const ReceiverBuild* build;
 };
 
 const TableCase kTables[] = {
     {"C1", &kCalvaneX64},     {"C2", &kCalvaneLater}, {"W1", &kWexmoorX64},
-    {"W2", &kWexmoorWindows}, {"L", &kLindquayX64},
+    {"W2", &kWexmoorW2}, {"L", &kLindquayX64},
 };
 
 // |H(0)| = K |z| / (|p1| |p2| |p3|).
@@ -110,7 +114,7 @@ TEST(ReceiverTables, OnlyRowZeroOfTheWindowsWexmoorTableHasNoPeak) {
     for (const TableCase& t : kTables) {
         for (int k = 0; k < kStageCount; ++k) {
             const StageRow& r = t.build->stages[k];
-            const bool w2_row0 = t.build == &kWexmoorWindows && k == 0;
+            const bool w2_row0 = t.build == &kWexmoorW2 && k == 0;
             SCOPED_TRACE(std::string(t.table) + " row " + std::to_string(k));
             // Its zero lies beyond its poles; everywhere else below them all.
             const bool zero_above_poles = std::fabs(r.zero) > std::fabs(r.poles[0]) &&
@@ -133,7 +137,7 @@ bool SameRow(const StageRow& a, const StageRow& b) {
 TEST(ReceiverTables, WindowsOnlyTablesDifferInEveryRow) {
     for (int k = 0; k < kStageCount; ++k) {
         EXPECT_FALSE(SameRow(kCalvaneLater.stages[k], kCalvaneX64.stages[k])) << "C2 row " << k;
-        EXPECT_FALSE(SameRow(kWexmoorWindows.stages[k], kWexmoorX64.stages[k])) << "W2 row " << k;
+        EXPECT_FALSE(SameRow(kWexmoorW2.stages[k], kWexmoorX64.stages[k])) << "W2 row " << k;
     }
 }
 

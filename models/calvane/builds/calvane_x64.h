@@ -6,7 +6,7 @@
 //
 // J1 waits 10 samples with Corner "Typ" and 8 with any other Corner.
 // Rows: {K, {p1, p2, p3}, z}; p3 equals p2 in every row.
-inline constexpr CalvaneBuild kCalvaneX64 = {
+inline constexpr ReceiverBuild kCalvaneX64 = {
     "Calvane",
     {
         {6.380332806809143e+21,

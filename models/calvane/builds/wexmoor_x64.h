@@ -6,7 +6,7 @@
 //
 // Corner is read and has no effect: J1 waits 8 samples for every Corner.
 // Rows: {K, {p1, p2, p3}, z}; p3 equals p2 in every row.
-inline constexpr CalvaneBuild kWexmoorX64 = {
+inline constexpr ReceiverBuild kWexmoorX64 = {
     "Wexmoor",
     {
         {2.474715933435302e+21,

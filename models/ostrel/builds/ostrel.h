@@ -9,7 +9,7 @@
 // 0.6705108): they are written as the shortest decimals of the stored
 // doubles, so the compiler reads back exactly those bits.  c2 is a negative
 // zero.
-inline constexpr OstrelBuild kOstrel = {
+inline constexpr BasicTransmitterBuild kOstrel = {
     "Ostrel",
     {
         {3.1304460000000005, 0.7136064000000001},
@@ -23,5 +23,5 @@ inline constexpr OstrelBuild kOstrel = {
     {-0.025, 1.05, -0.0},
     true,   // fork in front of B0
     false,  // no trace lines
-    &OstrelB0Store<kOstrel>::Get,
+    &BasicTransmitterB0Store<kOstrel>::Get,
 };

@@ -6,7 +6,7 @@
 // are negative (the branches invert), its pre-emphasis filter is a pure delay
 // of one tap spacing (taps 0, 1, 0 with positive zeros) and its jitter
 // generator draws no jitter.
-inline constexpr OstrelBuild kPemdryX64 = {
+inline constexpr BasicTransmitterBuild kPemdryX64 = {
     "Pemdry",
     {
         {3.35253, -0.650401},
@@ -20,5 +20,5 @@ inline constexpr OstrelBuild kPemdryX64 = {
     {0.0, 1.0, 0.0},
     true,   // fork in front of B0
     false,  // no trace lines
-    &OstrelB0Store<kPemdryX64>::Get,
+    &BasicTransmitterB0Store<kPemdryX64>::Get,
 };

@@ -6,7 +6,7 @@
 // in the opposite VOD order with positive gains (VOD 0 is the largest swing),
 // three-tap pre-emphasis, random jitter, the swing stage wired straight into
 // the pre-emphasis filter, and trace lines on standard output.
-inline constexpr OstrelBuild kPemdryTraced = {
+inline constexpr BasicTransmitterBuild kPemdryTraced = {
     "Pemdry",
     {
         {2.92145, 0.898338},
@@ -20,5 +20,5 @@ inline constexpr OstrelBuild kPemdryTraced = {
     {-0.075, 1.025, -0.075},
     false,  // the swing stage feeds B0 directly
     true,   // trace lines
-    &OstrelB0Store<kPemdryTraced>::Get,
+    &BasicTransmitterB0Store<kPemdryTraced>::Get,
 };

@@ -2,11 +2,11 @@
 
 #include "models/calvane/calvane_build.h"
 
-// The Windows build of Wexmoor.
+// Table W2: the Windows build of Wexmoor.
 //
 // Corner is read and has no effect: J1 waits 8 samples for every Corner.
 // Rows: {K, {p1, p2, p3}, z}; p3 equals p2 in every row.
-inline constexpr CalvaneBuild kWexmoorWindows = {
+inline constexpr ReceiverBuild kWexmoorW2 = {
     "Wexmoor",
     {
         {8.22708567807035e+21,
