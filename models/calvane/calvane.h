@@ -11,8 +11,8 @@
 #include "kernel/fork.h"
 #include "kernel/mux.h"
 #include "kernel/type_converter.h"
-#include "models/common/selector.h"
 #include "models/calvane/calvane_build.h"
+#include "models/common/selector.h"
 
 // The receiver: a continuous-time linear equaliser of sixteen s-domain
 // stages, all fed by one fork and all run on every sample, of which the

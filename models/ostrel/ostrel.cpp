@@ -13,7 +13,8 @@ namespace C = BasicTransmitterConstants;
 
 using QuillonModelBuilder::CircularBufferBase;
 
-Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const BasicTransmitterBuild& build) : m_Build(build) {
+Ostrel::Subnetwork_Subnetwork1::Subnetwork_Subnetwork1(const BasicTransmitterBuild& build)
+    : m_Build(build) {
     BasicTransmitterTrace(m_Build, "Stage 7 *******\n");
     const C::SwingPair* s = m_Build.swing;
     NL1_ARG = s[0].arg;
@@ -46,7 +47,8 @@ bool Ostrel::Subnetwork_Subnetwork1::Setup() {
     return ok;
 }
 
-Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const BasicTransmitterBuild& build) : m_Build(build) {
+Ostrel::Subnetwork_Subnetwork2::Subnetwork_Subnetwork2(const BasicTransmitterBuild& build)
+    : m_Build(build) {
     BasicTransmitterTrace(m_Build, "Stage 9 *******\n");
     SamplesPerBit = C::kPreEmphasisSamplesPerBit;
     PreEmphasis_setting = 0;
@@ -92,7 +94,8 @@ bool Ostrel::Subnetwork_Subnetwork2::SetupB0() {
     return B0.Setup();
 }
 
-Ostrel::Ostrel(const BasicTransmitterBuild& build) : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
+Ostrel::Ostrel(const BasicTransmitterBuild& build)
+    : Subnetwork2(build), Subnetwork1(build), m_Build(build) {
     BasicTransmitterTrace(m_Build, "Stage 0 *******\n");
     BasicTransmitterTrace(m_Build, "Stage 1 *******\n");
     VOD = 0;

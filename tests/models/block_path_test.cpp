@@ -13,18 +13,18 @@
 #include <memory>
 #include <vector>
 
-#include "models/calvane/calvane.h"
 #include "models/calvane/builds/calvane_later.h"
 #include "models/calvane/builds/calvane_x64.h"
 #include "models/calvane/builds/lindquay_x64.h"
 #include "models/calvane/builds/wexmoor_w2.h"
 #include "models/calvane/builds/wexmoor_x64.h"
-#include "models/halvern/halvern.h"
+#include "models/calvane/calvane.h"
 #include "models/halvern/builds/halvern_x64.h"
+#include "models/halvern/halvern.h"
 #include "models/halvern_later/halvern_later_build.h"
-#include "models/ostrel/ostrel.h"
 #include "models/ostrel/builds/ostrel.h"
 #include "models/ostrel/builds/pemdry_x64.h"
+#include "models/ostrel/ostrel.h"
 #include "tests/blocks/count_allocations.h"
 #include "tests/support/noisy_prbs.h"
 
@@ -143,7 +143,7 @@ TEST(ModelBlockPath, OstrelBuildsGiveTheBitsOfRun) {
 
 TEST(ModelBlockPath, ReceiverBuildsGiveTheBitsOfRun) {
     const ReceiverBuild* builds[] = {&kCalvaneX64, &kCalvaneLater, &kWexmoorX64, &kWexmoorW2,
-                                    &kLindquayX64};
+                                     &kLindquayX64};
     for (const ReceiverBuild* build : builds) {
         for (int eq : {0, 7, 15}) {
             for (const std::vector<double>& x : Stimuli()) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "models/common/ami_entry.h"
-#include "models/ostrel/ostrel.h"
-#include "models/ostrel/ostrel_ami.h"
 #include "models/ostrel/builds/ostrel.h"
 #include "models/ostrel/builds/pemdry_x64.h"
+#include "models/ostrel/ostrel.h"
+#include "models/ostrel/ostrel_ami.h"
 #include "models/pemdry_traced/builds/pemdry_traced.h"
 
 namespace {

@@ -22,11 +22,11 @@
 
 namespace {
 
-using ReceiverConstants::StageRow;
 using quillon_test::Instance;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
+using ReceiverConstants::StageRow;
 
 struct ReceiverCase {
     const char* library;

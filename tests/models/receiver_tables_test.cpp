@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "models/calvane/calvane.h"
 #include "models/calvane/builds/calvane_later.h"
 #include "models/calvane/builds/calvane_x64.h"
 #include "models/calvane/builds/lindquay_x64.h"
 #include "models/calvane/builds/wexmoor_w2.h"
 #include "models/calvane/builds/wexmoor_x64.h"
+#include "models/calvane/calvane.h"
 #include "tests/blocks/count_allocations.h"
 
 namespace {
@@ -29,8 +29,8 @@ struct TableCase {
 };
 
 const TableCase kTables[] = {
-    {"C1", &kCalvaneX64},     {"C2", &kCalvaneLater}, {"W1", &kWexmoorX64},
-    {"W2", &kWexmoorW2}, {"L", &kLindquayX64},
+    {"C1", &kCalvaneX64}, {"C2", &kCalvaneLater}, {"W1", &kWexmoorX64},
+    {"W2", &kWexmoorW2},  {"L", &kLindquayX64},
 };
 
 // |H(0)| = K |z| / (|p1| |p2| |p3|).

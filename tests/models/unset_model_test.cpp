@@ -8,13 +8,13 @@
 
 #include <memory>
 
-#include "models/calvane/calvane.h"
 #include "models/calvane/builds/calvane_x64.h"
-#include "models/halvern/halvern.h"
+#include "models/calvane/calvane.h"
 #include "models/halvern/builds/halvern_x64.h"
+#include "models/halvern/halvern.h"
 #include "models/halvern_later/halvern_later_build.h"
-#include "models/ostrel/ostrel.h"
 #include "models/ostrel/builds/ostrel.h"
+#include "models/ostrel/ostrel.h"
 #include "models/pemdry_traced/builds/pemdry_traced.h"
 
 namespace {
