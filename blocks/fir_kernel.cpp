@@ -98,6 +98,8 @@ SimdLevel SelectedSimdLevel() {
 
 const char* SimdLevelName(SimdLevel level) {
     switch (level) {
+        case SimdLevel::kPerSample:
+            return "per_sample";
         case SimdLevel::kAvx512:
             return "avx512";
         case SimdLevel::kAvx2:
@@ -124,3 +126,10 @@ void SpacedFir(const double* taps, size_t tapCount, size_t stride, const double*
 }
 
 }  // namespace QuillonModelBuilder
+
+extern "C" void QuillonCapSimdLevel(int level) {
+    using QuillonModelBuilder::SimdLevel;
+    if (level < static_cast<int>(SimdLevel::kPerSample))
+        level = static_cast<int>(SimdLevel::kPerSample);
+    QuillonModelBuilder::CapSimdLevel(static_cast<SimdLevel>(level));
+}

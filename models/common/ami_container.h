@@ -24,4 +24,7 @@ struct AMIContainer {
 
     std::string sInitMessage;
     bool bReady = false;  // AMI_Init's Setup and Initialize both succeeded
+    // AMI_GetWave may take the model's block-wise path (false when the
+    // instance was set up at the per-sample level, see blocks/fir_kernel.h).
+    bool bBlockPath = true;
 };

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "blocks/fir_kernel.h"
 #include "kernel/circular_buffer.h"
 #include "models/common/ami_container.h"
 #include "models/common/ami_parameter.h"
@@ -104,6 +105,8 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
             result = 1;
         }
         c->bReady = result == 1;
+        c->bBlockPath =
+            QuillonModelBuilder::SelectedSimdLevel() != QuillonModelBuilder::SimdLevel::kPerSample;
         if (!c->sMessage.empty()) {
             c->sInitMessage = c->sMessage;
             *msg = &c->sInitMessage[0];
@@ -139,7 +142,8 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
     // declines (running nothing) whenever a firing of Run could fail, so the
     // loop keeps its failure behaviour: the first failing Run stops the
     // block, the rest of the wave stays as it was, and the sentence is added.
-    if (!model.RunBlock(wave, static_cast<size_t>(wave_size))) {
+    // An instance set up at the per-sample level always takes the loop.
+    if (!c->bBlockPath || !model.RunBlock(wave, static_cast<size_t>(wave_size))) {
         for (long i = 0; i < wave_size; ++i) {
             in[0] = wave[i];
             if (!model.Run()) {

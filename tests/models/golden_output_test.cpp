@@ -1,21 +1,25 @@
 // Every model library against golden transcripts recorded from the
-// straightforward per-sample build: for a few parameter sets each (the
-// failing ones included), a clean and a noisy PRBS go through AMI_Init,
-// AMI_GetWave in blocks of uneven sizes and AMI_Close, and the transcript
-// holds every return code, the AMI_Init message, every line the library
-// writes to standard error and standard output, and every output sample as
-// the hex image of its bits.  A faster build must reproduce it byte for byte.
+// per-sample network: for a few parameter sets each (the failing ones
+// included), a clean and a noisy PRBS go through AMI_Init, AMI_GetWave in
+// blocks of uneven sizes and AMI_Close, and the transcript holds every
+// return code, the AMI_Init message, every line the library writes to
+// standard error and standard output, and every output sample as the hex
+// image of its bits.  A faster build must reproduce it byte for byte.
 //
-// Every case runs once per instruction-set level of the block-wise kernels
-// that the processor offers (the library's level is capped before its
-// AMI_Init); every level must give the recorded bits.
+// Every case runs at the per-sample level, where AMI_GetWave fires the
+// network's Run once per sample, and at each instruction-set level of the
+// block-wise kernels that the processor offers (the library's level is set
+// before its AMI_Init); every level must give the recorded bits.
 //
-// To record the files again (only ever from a build known to be right):
+// To record the files again, which happens at the per-sample level only and
+// only ever from a build that has first replayed them unchanged:
 //   QUILLON_GOLDEN_WRITE=1 ./golden_output_test
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +32,9 @@
 
 #include "blocks/fir_kernel.h"
 #include "model_library_paths.h"  // generated: kModelLibraryPaths
-#include "tests/support/simd_cap.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
+#include "tests/support/simd_cap.h"
 
 namespace {
 
@@ -287,7 +291,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
-const SimdLevel kLevels[] = {SimdLevel::kBaseline, SimdLevel::kAvx2, SimdLevel::kAvx512};
+const SimdLevel kLevels[] = {SimdLevel::kPerSample, SimdLevel::kBaseline, SimdLevel::kAvx2,
+                             SimdLevel::kAvx512};
 
 class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel>> {};
 
@@ -298,7 +303,9 @@ TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
         GTEST_SKIP() << "the processor lacks " << QuillonModelBuilder::SimdLevelName(level);
     }
     const bool write = std::getenv("QUILLON_GOLDEN_WRITE") != nullptr;
-    if (write && level != SimdLevel::kBaseline) GTEST_SKIP() << "recorded at the baseline level";
+    if (write && level != SimdLevel::kPerSample) {
+        GTEST_SKIP() << "recorded at the per-sample level";
+    }
     const std::string actual = Transcript(c, level);
     ASSERT_FALSE(actual.empty()) << c.library << " is not built";
     if (write) {
@@ -319,6 +326,56 @@ INSTANTIATE_TEST_SUITE_P(Libraries, GoldenOutput,
                          [](const testing::TestParamInfo<std::tuple<GoldenCase, SimdLevel>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     QuillonModelBuilder::SimdLevelName(std::get<1>(info.param));
+                         });
+
+// Every library loaded into one process before any instance is set up, in
+// one order or the other and with or without its symbols made global, as
+// different simulators load them: each still reproduces every transcript.
+// What is shared per build and per process (the basic transmitters' tap
+// store, filled by the first Setup of its build) must stay with its own
+// library however the libraries that carry the same class were loaded.
+// Each case is its own process (CTest runs one test per process), so the
+// load order is the first the process sees.
+struct LoadOrder {
+    const char* name;
+    bool reversed;
+    int dlopen_mode;
+};
+
+class GoldenOutputAllLoaded : public testing::TestWithParam<LoadOrder> {};
+
+TEST_P(GoldenOutputAllLoaded, EveryLibraryReproducesItsTranscripts) {
+    std::vector<std::string> order;
+    for (const auto& entry : kModelLibraryPaths) order.push_back(entry.name);
+    if (GetParam().reversed) std::reverse(order.begin(), order.end());
+    std::vector<void*> handles;
+    for (const std::string& library : order) {
+        void* handle = dlopen(LibraryPath(library).c_str(), RTLD_NOW | GetParam().dlopen_mode);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        handles.push_back(handle);
+    }
+    for (const std::string& library : order) {
+        for (const GoldenCase& c : kCases) {
+            if (library != c.library) continue;
+            std::ifstream in(GoldenPath(c), std::ios::binary);
+            ASSERT_TRUE(in.good()) << "no golden file " << GoldenPath(c);
+            std::ostringstream golden;
+            golden << in.rdbuf();
+            const std::string actual = Transcript(c, QuillonModelBuilder::HighestSimdLevel());
+            EXPECT_TRUE(golden.str() == actual)
+                << c.name << ": " << FirstDifference(golden.str(), actual);
+        }
+    }
+    for (void* handle : handles) dlclose(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, GoldenOutputAllLoaded,
+                         testing::Values(LoadOrder{"local", false, RTLD_LOCAL},
+                                         LoadOrder{"local_reversed", true, RTLD_LOCAL},
+                                         LoadOrder{"global", false, RTLD_GLOBAL},
+                                         LoadOrder{"global_reversed", true, RTLD_GLOBAL}),
+                         [](const testing::TestParamInfo<LoadOrder>& info) {
+                             return std::string(info.param.name);
                          });
 
 // Every library the build makes has at least one case above.
