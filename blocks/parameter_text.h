@@ -29,7 +29,7 @@ class ParameterText {
         return os.str();
     }
 
-  private:
+    // A stream for any other such line: numbers as above.
     static std::ostringstream Stream() {
         std::ostringstream os;
         os.imbue(std::locale::classic());

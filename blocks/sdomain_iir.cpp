@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <sstream>
 
 #include "blocks/parameter_text.h"
 #include "blocks/sdomain_design.h"
@@ -59,8 +60,12 @@ bool SDomainIIR::Initialize() {
     for (size_t i = 0; i < 6 * n; ++i) {
         if (!std::isfinite(pTaps[i])) {
             delete[] pTaps;
-            DFErrorHandler::PostError(
-                this, "The filter design gives coefficients that are not finite numbers.");
+            std::ostringstream text = ParameterText::Stream();
+            text << "The filter design ";
+            if (m_pStageName != nullptr) text << "of stage " << m_pStageName << " ";
+            text << "at SampleRate " << SampleRate
+                 << " gives coefficients that are not finite numbers.";
+            DFErrorHandler::PostError(this, text.str().c_str());
             return false;
         }
     }

@@ -30,7 +30,8 @@ class SDomainIIR : public BiquadCascade {
     // changes) and initialises the cascade.  False after a posted error: a
     // SampleRate not above 0, a SampleRate of +inf, or a design whose
     // coefficients are not all finite (a gain, pole or zero that is inf or
-    // NaN, a root at 2*SampleRate, a huge SampleRate);
+    // NaN, a root at 2*SampleRate, a huge SampleRate; the line names the
+    // stage and SampleRate);
     // taps and state are then left as they were, unless the cascade's own
     // output-count check fails.
     bool Initialize() override;
@@ -48,6 +49,9 @@ class SDomainIIR : public BiquadCascade {
     Matrix<double> m_RealZeros;
     Matrix<std::complex<double>> m_ComplexConjugateZeros;
     FreqUnitE m_FreqUnit;
+    // The owner's label for this stage ("S3"), named in its messages so that
+    // the failing stage of a bank of them is known; none when null.
+    const char* m_pStageName = nullptr;
 };
 
 }  // namespace QuillonModelBuilder

@@ -1,6 +1,6 @@
 #pragma once
 
-// One hostile session of a model library, decoded from arbitrary bytes: the
+// Hostile use of a model library, decoded from arbitrary bytes: the
 // libFuzzer targets (fuzz/ami_fuzz.cpp) call the entry points they are linked
 // with, the regression test (tests/models/ami_fuzz_regression_test.cpp)
 // replays saved inputs through a library loaded with dlopen.
@@ -25,18 +25,18 @@
 //                      infinities, subnormals), at most kMaxSamples; no
 //                      samples: a fixed 64-sample +-1 pattern
 //
-// A session is AMI_Init, the AMI_GetWave calls, AMI_Close.  The samples then
+// An instance lives through AMI_Init, the AMI_GetWave calls, AMI_Close.  The samples then
 // go through a second instance with the same arguments in a single block:
 // when every call of both instances succeeded, the outputs must be equal to
 // the bit, NaN payloads aside (over the samples the blocks reached: kMaxCalls
-// may end the split session early).  Any broken promise of the entry points aborts, which libFuzzer
+// may end the split life early).  Any broken promise of the entry points aborts, which libFuzzer
 // reports like a crash:
 //   - AMI_Init returns 0 or 1 and hands out a handle; its message, when it
 //     sets one, stays readable and unchanged until AMI_Close;
 //   - AMI_GetWave returns 0 or 1; it refuses (0) an instance whose AMI_Init
 //     failed, a negative size, a null pointer and a size no memory can hold,
-//     leaving the wave as it was; a successful call ends the clock-time
-//     list with -1;
+//     leaving the wave as it was; every other call with at least one
+//     sample, failed or not, ends the clock-time list with -1;
 //   - AMI_Close returns 0 or 1.
 
 #include <algorithm>
@@ -117,7 +117,8 @@ inline DecodedInput Decode(const uint8_t* data, size_t size) {
     return in;
 }
 
-struct Session {
+// What one instance did, from AMI_Init to AMI_Close.
+struct InstanceLife {
     long init_result = 0;
     bool all_calls_succeeded = true;
     size_t processed = 0;  // samples handed to the model, from the start
@@ -133,8 +134,8 @@ inline void RefusedCall(const AmiEntryPoints& ami, void* handle, double* wave, l
 }
 
 // One instance over `in`; with `split` false the samples go in one call.
-inline Session Run(const AmiEntryPoints& ami, const DecodedInput& in, bool split) {
-    Session s;
+inline InstanceLife Run(const AmiEntryPoints& ami, const DecodedInput& in, bool split) {
+    InstanceLife s;
     std::vector<char> text(in.parameters.begin(), in.parameters.end());
     text.push_back('\0');
     void* handle = nullptr;
@@ -185,7 +186,7 @@ inline Session Run(const AmiEntryPoints& ami, const DecodedInput& in, bool split
         if (s.init_result != 1) {
             Require(r == 0 && (n == 0 || memcmp(before.data(), wave, n * sizeof(double)) == 0));
         }
-        if (r == 1 && n > 0) Require(clock[0] == -1.0);
+        if (n > 0) Require(clock[0] == -1.0);
         if (r != 1) s.all_calls_succeeded = false;
         done += n;
     }
@@ -209,12 +210,12 @@ inline bool SameSample(double a, double b) {
     return memcmp(&a, &b, sizeof(double)) == 0;
 }
 
-// The whole session of one input.
+// Both instance lives of one input.
 inline void Drive(const AmiEntryPoints& ami, const uint8_t* data, size_t size) {
     const DecodedInput in = Decode(data, size);
-    const Session split = Run(ami, in, true);
+    const InstanceLife split = Run(ami, in, true);
     if (!split.all_calls_succeeded) return;
-    const Session whole = Run(ami, in, false);
+    const InstanceLife whole = Run(ami, in, false);
     Require(whole.init_result == split.init_result);
     if (!whole.all_calls_succeeded) return;
     for (size_t i = 0; i < split.processed; ++i) {

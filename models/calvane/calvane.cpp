@@ -21,6 +21,12 @@ SDomainIIR Calvane::Subnetwork_Subnetwork1::*const kStages[ReceiverConstants::kS
     &Calvane::Subnetwork_Subnetwork1::S14, &Calvane::Subnetwork_Subnetwork1::S15,
 };
 
+// The stages' labels, which their messages carry.
+const char* const kStageNames[ReceiverConstants::kStageCount] = {
+    "S0", "S1", "S2",  "S3",  "S4",  "S5",  "S6",  "S7",
+    "S8", "S9", "S10", "S11", "S12", "S13", "S14", "S15",
+};
+
 // Default Corner: a 100-character array holding "Typ".  The parameter
 // lookup replaces the array with one of its own when the deck gives Corner.
 constexpr size_t kCornerCapacity = 100;
@@ -49,6 +55,7 @@ bool Calvane::Subnetwork_Subnetwork1::Setup() {
         stage->m_RealZeros.CopyFrom(&row.zero, 1);
         stage->m_ComplexConjugateZeros.ResizeMultidimensional(2, complexZeroDimensions);
         stage->m_FreqUnit = SDomainIIR::eRad;
+        stage->m_pStageName = kStageNames[k];
         ok = stage->Setup() && ok;
     }
     ok = QuillonSelector::Setup(*this, CTLE_setting, ReceiverConstants::kStageCount) && ok;

@@ -120,6 +120,20 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
     return result;
 }
 
+// Hands out the clock times of a call: the models recover none, so the
+// record is the end marker alone, copied under the limit.
+template <class Container>
+void HandOutClockTimes(Container& c, long wave_size, double* clock_times) {
+    c.vClockTimes[0] = -1.0;
+    const long k = 1;
+    const long limit = ClockTimesLimit(wave_size, c.iSamplesPerBit);
+    if (k <= limit) {
+        for (long j = 0; j < k; ++j) clock_times[j] = c.vClockTimes[j];
+    } else {
+        for (long j = 0; j < limit; ++j) clock_times[j] = c.vClockTimes[k - limit + j];
+    }
+}
+
 template <class Traits>
 long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory) {
     using Container = AMIContainer<typename Traits::Model>;
@@ -127,10 +141,17 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
         return 0;
     }
     Container* c = static_cast<Container*>(AMI_memory);
-    if (!c->bReady) return 0;
     try {
         c->vClockTimes.resize(static_cast<size_t>(wave_size) + 1);
     } catch (const std::exception&) {
+        return 0;
+    }
+    // An instance whose AMI_Init failed runs nothing (its connections may
+    // not exist) and fails the call, but like every other failing call it
+    // still hands out the end marker, so a simulator that reads the list
+    // anyway finds no stale value.
+    if (!c->bReady) {
+        HandOutClockTimes(*c, wave_size, clock_times);
         return 0;
     }
 
@@ -154,16 +175,7 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
             wave[i] = out[0];
         }
     }
-
-    // The models recover no clock times: the record is the end marker alone.
-    c->vClockTimes[0] = -1.0;
-    const long k = 1;
-    const long limit = ClockTimesLimit(wave_size, c->iSamplesPerBit);
-    if (k <= limit) {
-        for (long j = 0; j < k; ++j) clock_times[j] = c->vClockTimes[j];
-    } else {
-        for (long j = 0; j < limit; ++j) clock_times[j] = c->vClockTimes[k - limit + j];
-    }
+    HandOutClockTimes(*c, wave_size, clock_times);
     return result;
 }
 

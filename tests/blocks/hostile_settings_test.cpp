@@ -428,8 +428,10 @@ TEST(JitterHostileRun, LargestSamplesPerBitWithLatencyOneIsADelay) {
 
 // --- S-domain IIR filter (Initialize) -------------------------------------
 
+// The design check's line names the rate: the block's default, 1e6, where
+// the row keeps it.
 const char kDesignNotFinite[] =
-    "The filter design gives coefficients that are not finite numbers.\n";
+    "The filter design at SampleRate 1e+06 gives coefficients that are not finite numbers.\n";
 const char kRatePositive[] = "SampleRate must be positive.\n";
 
 void SetOneRealPole(SDomainIIR& b, double pole) {
@@ -451,8 +453,20 @@ const Row<SDomainIIR> kSDomainRows[] = {
     {"rate_minus_inf", [](SDomainIIR& b) { b.SampleRate = -kInf; }, false, kRatePositive},
     {"rate_nan", [](SDomainIIR& b) { b.SampleRate = kNaN; }, false, kRatePositive},
     // 4/(T·T) overflows.
-    {"rate_1e308", [](SDomainIIR& b) { b.SampleRate = 1e308; }, false, kDesignNotFinite},
-    {"rate_hex_1p1023", [](SDomainIIR& b) { b.SampleRate = kHex1p1023; }, false, kDesignNotFinite},
+    {"rate_1e308", [](SDomainIIR& b) { b.SampleRate = 1e308; }, false,
+     "The filter design at SampleRate 1e+308 gives coefficients that are not finite numbers.\n"},
+    {"rate_hex_1p1023", [](SDomainIIR& b) { b.SampleRate = kHex1p1023; }, false,
+     "The filter design at SampleRate 8.98847e+307 gives coefficients that are not finite "
+     "numbers.\n"},
+    // A stage its owner has named says which one failed.
+    {"named_stage",
+     [](SDomainIIR& b) {
+         b.m_dGain = kNaN;
+         b.m_pStageName = "S7";
+     },
+     false,
+     "The filter design of stage S7 at SampleRate 1e+06 gives coefficients that are not finite "
+     "numbers.\n"},
     {"rate_1e12", [](SDomainIIR& b) { b.SampleRate = 1e12; }, true, ""},
     {"gain_inf", [](SDomainIIR& b) { b.m_dGain = kInf; }, false, kDesignNotFinite},
     {"gain_minus_inf", [](SDomainIIR& b) { b.m_dGain = -kInf; }, false, kDesignNotFinite},

@@ -33,7 +33,9 @@ constexpr double kClosedFormTol = 1e-14;
 constexpr double kSettleTol = 1e-12;
 
 const char kBadRate[] = "SampleRate must be positive.\n";
-const char kNotFinite[] = "The filter design gives coefficients that are not finite numbers.\n";
+// The design check's line names the rate as a default stream writes it.
+#define QUILLON_NOT_FINITE_AT(rate) \
+    "The filter design at SampleRate " rate " gives coefficients that are not finite numbers.\n"
 
 struct Roots {
     std::vector<double> real_poles;
@@ -538,7 +540,12 @@ const BadDesign kBadDesigns[] = {
     {"negative_rate", -1.0, 1.0, true, {}, kBadRate},
     {"nan_rate", std::numeric_limits<double>::quiet_NaN(), 1.0, true, {}, kBadRate},
     // A pole at 2*SampleRate (exact in binary at this rate) zeroes D0.
-    {"pole_at_twice_rate", 1048576.0, 1.0, false, {{2097152.0}, {}, {}, {}}, kNotFinite},
+    {"pole_at_twice_rate",
+     1048576.0,
+     1.0,
+     false,
+     {{2097152.0}, {}, {}, {}},
+     QUILLON_NOT_FINITE_AT("1.04858e+06")},
     // A pole above 2*SampleRate makes the gain product negative, which
     // has no real square root.
     {"pole_above_twice_rate",
@@ -546,7 +553,7 @@ const BadDesign kBadDesigns[] = {
      1.0,
      false,
      {{3e6, -1e5, -1e5, -1e5}, {}, {}, {}},
-     kNotFinite},
+     QUILLON_NOT_FINITE_AT("1e+06")},
     // +inf passes the positive test; it is named before any design.
     {"infinite_rate",
      std::numeric_limits<double>::infinity(),
@@ -554,13 +561,13 @@ const BadDesign kBadDesigns[] = {
      true,
      {},
      "SampleRate must be a finite number, not inf\n"},
-    {"rate_too_large", 1e200, 1.0, true, {}, kNotFinite},
+    {"rate_too_large", 1e200, 1.0, true, {}, QUILLON_NOT_FINITE_AT("1e+200")},
     {"nan_gain",
      1000000.0,
      std::numeric_limits<double>::quiet_NaN(),
      false,
      {{-1e5}, {}, {}, {}},
-     kNotFinite},
+     QUILLON_NOT_FINITE_AT("1e+06")},
 };
 
 class SDomainBadDesign : public testing::TestWithParam<BadDesign> {};

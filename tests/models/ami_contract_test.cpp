@@ -187,10 +187,15 @@ TEST_P(AmiContract, FailedSetupEndsTheTextAndTheInstanceRefusesToRun) {
     EXPECT_EQ(msg.substr(msg.size() - setup.size()), setup);
     EXPECT_EQ(msg.find("Initialize"), std::string::npos);
 
+    // The unready instance runs nothing and fails every call, but hands out
+    // the end marker like any failing call; an empty block has no room.
     double wave[4] = {1, 2, 3, 4};
     double clock[5] = {7, 7, 7, 7, 7};
     EXPECT_EQ(lib_->GetWave(i, wave, 4, clock), 0);
-    EXPECT_EQ(wave[0], 1.0);
+    EXPECT_EQ(std::vector<double>(wave, wave + 4), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<double>(clock, clock + 5), (std::vector<double>{-1, 7, 7, 7, 7}));
+    clock[0] = 7;
+    EXPECT_EQ(lib_->GetWave(i, wave, 0, clock), 0);
     EXPECT_EQ(clock[0], 7.0);
     EXPECT_EQ(lib_->Close(i), 1);
 }

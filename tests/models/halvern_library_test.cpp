@@ -65,12 +65,14 @@ TEST_F(HalvernLibrary, SampleRateNotPositiveFailsSetup) {
         EXPECT_EQ(msg.find("Initialize"), std::string::npos);
         EXPECT_NE(err.find("SampleRate must be >0\n"), std::string::npos) << err;
 
-        // An instance whose set-up failed refuses to run and still closes.
+        // An instance whose set-up failed refuses to run, hands out the end
+        // marker and still closes.
         double wave[4] = {1, 2, 3, 4};
         double clock[5] = {7, 7, 7, 7, 7};
         EXPECT_EQ(GetWave(i, wave, 4, clock), 0);
         EXPECT_EQ(wave[0], 1.0);
-        EXPECT_EQ(clock[0], 7.0);
+        EXPECT_EQ(clock[0], -1.0);
+        EXPECT_EQ(clock[1], 7.0);
         EXPECT_EQ(Close(i), 1);
     }
 }

@@ -226,6 +226,27 @@ TEST_P(ReceiverLibrary, SetupChecksPostTheBlockLines) {
     }
 }
 
+// A rate at which no stage can be designed fails Initialize with one line
+// per stage, each naming its stage and the rate.
+TEST_P(ReceiverLibrary, RateNoStageCanBeDesignedAtNamesEveryStage) {
+    std::string expected;
+    for (int k = 0; k < 16; ++k) {
+        expected += "The filter design of stage S" + std::to_string(k) +
+                    " at SampleRate 1e+300 gives coefficients that are not finite numbers.\n";
+    }
+    std::string err;
+    Instance i = OpenCapturing(Params("(SampleRate 1e300)"), err);
+    EXPECT_EQ(i.init_result, 0);
+    EXPECT_EQ(err, expected);
+    ASSERT_NE(i.msg, nullptr);
+    const std::string initialize =
+        std::string("Error occurred in ") + GetParam().model + "::Initialize(). ";
+    const std::string msg(i.msg);
+    ASSERT_GE(msg.size(), initialize.size());
+    EXPECT_EQ(msg.substr(msg.size() - initialize.size()), initialize);
+    EXPECT_EQ(lib_->Close(i), 1);
+}
+
 // ------------------------------------------------------------ the network
 
 TEST_P(ReceiverLibrary, OutputMatchesAnIndependentModelOfTheSignalPath) {
