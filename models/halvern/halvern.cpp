@@ -265,21 +265,19 @@ bool Halvern::Initialize() {
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Initialize() && ok;
     }
+    // Ready only once the block-wise path's scratch is there too.
+    m_bInitialized = false;
     if (ok && connected) {
         m_BlockScratch.assign(QuillonTransmitterBlock::ScratchSize(), 0.0);
-    } else {
-        m_BlockScratch.clear();
+        m_bInitialized = true;
     }
-    return ok && connected;
+    return m_bInitialized;
 }
 
 bool Halvern::RunBlock(double* wave, size_t count) {
     const int branch = QuillonSelector::ConstantInput(Subnetwork1);
     const int stage = QuillonSelector::ConstantInput(Subnetwork2);
-    if (branch < 0 || stage < 0 ||
-        m_BlockScratch.size() != QuillonTransmitterBlock::ScratchSize()) {
-        return false;
-    }
+    if (branch < 0 || stage < 0 || !m_bInitialized) return false;
     if (count == 0) return true;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;
     QuillonTransmitterBlock::Run(*this, branch, *n2.Stage(stage), wave, count, m_BlockScratch,
@@ -315,7 +313,7 @@ bool Halvern::Run() {
 }
 
 bool Halvern::Finalize() {
-    m_BlockScratch.clear();
+    m_bInitialized = false;
     bool ok = B2.Finalize();
     for (int k = 0; k < HalvernConstants::kStageCount; ++k) {
         ok = Subnetwork2.Stage(k)->Finalize() && ok;

@@ -120,7 +120,8 @@ class Halvern : public QuillonModelBuilder::DFModel {
 
     Port dp1;
     Port dp2;
-    std::vector<double> m_BlockScratch;  // sized by a successful Initialize
+    bool m_bInitialized = false;         // the last Initialize succeeded
+    std::vector<double> m_BlockScratch;  // the block-wise path's, sized by Initialize
     int PRE = 0;
     int DE = 0;
     int VOD = 0;

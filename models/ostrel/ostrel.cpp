@@ -210,18 +210,18 @@ bool Ostrel::Initialize() {
     for (QuillonModelBuilder::DFModel* block : blocks) {
         if (block != nullptr) ok = block->Initialize() && ok;
     }
+    // Ready only once the block-wise path's scratch is there too.
+    m_bInitialized = false;
     if (ok) {
         m_BlockScratch.assign(QuillonTransmitterBlock::ScratchSize(), 0.0);
-    } else {
-        m_BlockScratch.clear();
+        m_bInitialized = true;
     }
-    return ok;
+    return m_bInitialized;
 }
 
 bool Ostrel::RunBlock(double* wave, size_t count) {
     const int branch = QuillonSelector::ConstantInput(Subnetwork1);
-    if (branch < 0 || QuillonSelector::ConstantInput(Subnetwork2) != 0 ||
-        m_BlockScratch.size() != QuillonTransmitterBlock::ScratchSize()) {
+    if (branch < 0 || QuillonSelector::ConstantInput(Subnetwork2) != 0 || !m_bInitialized) {
         return false;
     }
     if (m_Build.traced) {
@@ -259,7 +259,7 @@ bool Ostrel::Run() {
 }
 
 bool Ostrel::Finalize() {
-    m_BlockScratch.clear();
+    m_bInitialized = false;
     BasicTransmitterTrace(m_Build, "Stage 6 *******\n");
     Subnetwork_Subnetwork1& n1 = Subnetwork1;
     Subnetwork_Subnetwork2& n2 = Subnetwork2;

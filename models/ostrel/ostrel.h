@@ -124,7 +124,8 @@ class Ostrel : public QuillonModelBuilder::DFModel {
 
     Port dp1;
     Port dp2;
-    std::vector<double> m_BlockScratch;  // sized by a successful Initialize
+    bool m_bInitialized = false;         // the last Initialize succeeded
+    std::vector<double> m_BlockScratch;  // the block-wise path's, sized by Initialize
     int VOD;
     char* Corner = nullptr;  // owned, from new[]
     double BitRate;
