@@ -6,10 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/setup.sh"
-
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)" --target ami_host Halvern_x64 Calvane_x64
+"$root/scripts/build.sh" ami_host Halvern_x64 Calvane_x64
 
 mkdir -p "$root/out"
 # 1 ps samples, 100 a bit: Halvern's BitRate and SamplesPerBit and Calvane's

@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# Installs, through apt, whatever the build and the tests need and a fresh
-# Debian machine lacks.  Does nothing when everything is already there.
+# Installs, through apt, what the calling command needs and a fresh Debian
+# machine lacks; does nothing when everything is already there.
+#
+# Usage: setup.sh main-job|test
+#   main-job  the compiler and CMake: the model libraries and the host build
+#             with nothing else (scripts/main-job.sh, scripts/build.sh)
+#   test      everything the tests need besides (scripts/test.sh):
+#             GoogleTest; clang with its sanitizer and fuzzer runtimes for
+#             the fuzz targets; valgrind for the parser's leak check; the
+#             MinGW-w64 cross compilers (with their -posix variants), Wine to
+#             run what they build, and GoogleTest's sources to build it for
+#             that target
 set -euo pipefail
 
-# The Windows build: the MinGW-w64 cross compilers (with their -posix
-# variants), Wine to run what they build, and GoogleTest's sources to build it
-# for that target.
-packages=(cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
-          g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest)
+case "${1:-}" in
+    main-job)
+        packages=(cmake make g++)
+        ;;
+    test)
+        packages=(cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+                  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest)
+        ;;
+    *)
+        echo "usage: $0 main-job|test" >&2
+        exit 1
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,7 @@
 # libclang-rt, which scripts/setup.sh installs).
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 seconds=${FUZZ_SECONDS:-30}
 # The same tree as the parameter parser's fuzz target: one build serves both.
 fuzz_dir="$root/build/fuzz"
@@ -21,7 +22,7 @@ fuzz_dir="$root/build/fuzz"
 echo "-- building the entry-point fuzz targets"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLON_TESTS=OFF -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$(nproc)" --target ami_fuzz_targets >/dev/null
+cmake --build "$fuzz_dir" -j "$jobs" --target ami_fuzz_targets >/dev/null
 mapfile -t targets <"$fuzz_dir/ami_fuzz_targets.txt"
 if [ ${#targets[@]} -eq 0 ]; then
     echo "ami-fuzz: the build makes no model library"
@@ -59,10 +60,10 @@ run_one() {
 export -f run_one
 export fuzz_dir seconds artifacts
 
-echo "-- fuzzing ${#targets[@]} model libraries for ${seconds} s each, $(nproc) at a time"
+echo "-- fuzzing ${#targets[@]} model libraries for ${seconds} s each, $jobs at a time"
 failed=0
 printf '%s\n' "${targets[@]}" |
-    xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "${seed_dirs[@]}" || failed=1
+    xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "${seed_dirs[@]}" || failed=1
 if [ "$failed" -ne 0 ]; then
     echo "ami-fuzz: a fuzz target found a problem"
     exit 1

@@ -10,6 +10,7 @@
 # which scripts/setup.sh installs).
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 fuzz_dir="$root/build/fuzz"
 release_dir="$root/build/release"
 passed=0
@@ -17,7 +18,7 @@ passed=0
 echo "-- building the parameter parser fuzz target"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLON_TESTS=OFF -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$(nproc)" --target params_fuzz >/dev/null
+cmake --build "$fuzz_dir" -j "$jobs" --target params_fuzz >/dev/null
 
 # New inputs go to a scratch corpus in the build tree; the seeds in the
 # repository stay as they are.
@@ -40,9 +41,10 @@ parser_tests=(params_tree_parser_test params_param_parser_test params_allocation
               params_message_log_test)
 # scripts/test.sh has built them already; configuring and building again
 # only matters when this step runs alone.
-cmake -S "$root" -B "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
+cmake -S "$root" -B "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
+      -DQUILLON_TESTS=ON >/dev/null
 for test in "${parser_tests[@]}"; do
-    cmake --build "$release_dir" -j "$(nproc)" --target "$test" >/dev/null
+    cmake --build "$release_dir" -j "$jobs" --target "$test" >/dev/null
 done
 for test in "${parser_tests[@]}"; do
     filter='*'

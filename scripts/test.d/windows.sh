@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 build="$root/build/windows"
 release="$root/build/release"
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 start=$SECONDS
 
 if [ ! -x "$release/host/ami_host" ]; then
