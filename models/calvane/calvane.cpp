@@ -1,5 +1,6 @@
 #include "models/calvane/calvane.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "models/common/connection.h"
@@ -26,6 +27,10 @@ const char* const kStageNames[ReceiverConstants::kStageCount] = {
     "S0", "S1", "S2",  "S3",  "S4",  "S5",  "S6",  "S7",
     "S8", "S9", "S10", "S11", "S12", "S13", "S14", "S15",
 };
+
+// Samples per pass of the block-wise path: a few kilobytes, which stay in
+// the cache from one block to the next.
+constexpr size_t kBlockChunk = 1024;
 
 // Default Corner: a 100-character array holding "Typ".  The parameter
 // lookup replaces the array with one of its own when the deck gives Corner.
@@ -215,11 +220,19 @@ bool Calvane::RunBlock(double* wave, size_t count) {
     SDomainIIR& stage = *n1.Stage(eq);
     if (count == 0) return true;
     const double x_last = wave[count - 1];
-    stage.Filter(wave, wave, count);
-    const double e_last = wave[count - 1];
-    J1.Generate(wave, wave, count);
-    const double j_last = wave[count - 1];
-    B2.Filter(wave, wave, count);
+    // A chunk at a time through the three blocks, so that what one block
+    // writes is still in the cache when the next reads it.
+    double e_last = 0.0;
+    double j_last = 0.0;
+    for (size_t first = 0; first < count; first += kBlockChunk) {
+        double* chunk = wave + first;
+        const size_t c = std::min(kBlockChunk, count - first);
+        stage.Filter(chunk, chunk, c);
+        e_last = chunk[c - 1];
+        J1.Generate(chunk, chunk, c);
+        j_last = chunk[c - 1];
+        B2.Filter(chunk, chunk, c);
+    }
 
     // The items of the last firing, in the order Run writes them.
     input[0] = x_last;

@@ -71,12 +71,12 @@ class Calvane : public QuillonModelBuilder::DFModel {
     // The block-wise path of AMI_GetWave: `count` samples of `wave` in place,
     // exactly as `count` firings of Run would give them, running only stage
     // EQ: the multiplexer never passes another (EQ is fixed per instance),
-    // so no output sees them.  Stage EQ, J1 and B2 each take the whole block
-    // in turn (the network has no feedback); afterwards the items on that
-    // path hold what the same number of Run firings would leave.  Returns
-    // false, having run nothing, when the selector's input is not fixed and
-    // valid or Initialize has not succeeded; the caller then fires Run per
-    // sample.
+    // so no output sees them.  A cache-sized chunk at a time goes through
+    // stage EQ, J1 and B2 in turn (the network has no feedback); afterwards
+    // the items on that path hold what the same number of Run firings would
+    // leave.  Returns false, having run nothing, when the selector's input is
+    // not fixed and valid or Initialize has not succeeded; the caller then
+    // fires Run per sample.
     bool RunBlock(double* wave, size_t count);
     // The model holds no array parameters; kept for the shape of the life
     // cycle (called first in Setup, last in Finalize and the destructor).

@@ -19,7 +19,10 @@ struct AMIContainer {
 
     Model cQuillonModel;
     std::string sMessage;
-    std::vector<double> vClockTimes;
+    // The clock-time record: the models recover no clock times, so it holds
+    // the end marker alone, whatever the size of the block.  Sized here, so
+    // that AMI_GetWave allocates nothing however large its block.
+    std::vector<double> vClockTimes = std::vector<double>(1, -1.0);
     int iSamplesPerBit = 0;
 
     std::string sInitMessage;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -121,7 +122,7 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
 }
 
 // Hands out the clock times of a call: the models recover none, so the
-// record is the end marker alone, copied under the limit.
+// record is the end marker alone (its one entry), copied under the limit.
 template <class Container>
 void HandOutClockTimes(Container& c, long wave_size, double* clock_times) {
     c.vClockTimes[0] = -1.0;
@@ -140,12 +141,12 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
     if (AMI_memory == nullptr || wave == nullptr || clock_times == nullptr || wave_size < 0) {
         return 0;
     }
-    Container* c = static_cast<Container*>(AMI_memory);
-    try {
-        c->vClockTimes.resize(static_cast<size_t>(wave_size) + 1);
-    } catch (const std::exception&) {
+    // No array of doubles can have more items than this; a larger size is
+    // no wave, whatever the caller's pointer.
+    if (static_cast<uint64_t>(wave_size) > static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(double)) {
         return 0;
     }
+    Container* c = static_cast<Container*>(AMI_memory);
     // An instance whose AMI_Init failed runs nothing (its connections may
     // not exist) and fails the call, but like every other failing call it
     // still hands out the end marker, so a simulator that reads the list
@@ -168,7 +169,11 @@ long GetWave(double* wave, long wave_size, double* clock_times, void* AMI_memory
         for (long i = 0; i < wave_size; ++i) {
             in[0] = wave[i];
             if (!model.Run()) {
-                AppendLifeCycleSentence<Traits>(c->sMessage, "Run");
+                try {
+                    AppendLifeCycleSentence<Traits>(c->sMessage, "Run");
+                } catch (const std::bad_alloc&) {
+                    // Out of memory: the call still fails, without its sentence.
+                }
                 result = 0;
                 break;
             }
