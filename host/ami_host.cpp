@@ -26,6 +26,7 @@
 #include "host/rate_check.h"
 #include "host/run_report.h"
 #include "host/stimulus.h"
+#include "host/unread_parameters.h"
 #include "host/wave_file.h"
 
 namespace {
@@ -74,20 +75,12 @@ bool MakeStimulus(const Options& options, std::vector<double>& samples, std::str
         case StimulusKind::kFile: {
             quillon_host::WaveFileInfo info;
             if (!quillon_host::ReadWaveFile(options.input_path, options.column, samples, info,
-                                            error)) {
+                                            error, quillon_host::EmptyColumn::kOnly)) {
                 return false;
             }
             std::printf("wave: %s, column %zu%s%s%s, %zu samples\n", options.input_path.c_str(),
                         info.column, info.column_name.empty() ? "" : " (", info.column_name.c_str(),
                         info.column_name.empty() ? "" : ")", samples.size());
-            // Column 1 of a file of several columns is often the time or the
-            // index, not the wave: say which one was taken.
-            if (!options.column_given && info.first_line_fields > 1) {
-                std::fprintf(stderr,
-                             "ami_host: warning: %s has %zu columns; column 1 was read, choose "
-                             "another with --column\n",
-                             options.input_path.c_str(), info.first_line_fields);
-            }
             return true;
         }
         case StimulusKind::kNone:
@@ -150,22 +143,6 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
-    bool rate_warned = false;
-    for (std::size_t k = 0; k < options.libraries.size(); ++k) {
-        const quillon_host::ModelRate rate =
-            quillon_host::ReadModelRate(options.libraries[k].parameters);
-        for (const std::string& line :
-             quillon_host::RateMismatches(rate, options.sample_interval_s, options.bit_time_s)) {
-            std::fprintf(stderr, "ami_host: warning: library %zu: %s\n", k + 1, line.c_str());
-            rate_warned = true;
-        }
-    }
-    if (rate_warned) {
-        std::fprintf(stderr,
-                     "ami_host: the models take their rate from their parameters, not from "
-                     "--bit-time and --sample-interval (see ami_host --help)\n");
-    }
-
     std::vector<LoadedLibrary> chain;
     for (const quillon_host::ChainLibrary& given : options.libraries) {
         chain.push_back(LoadedLibrary{&given, AmiLibrary::Load(given.path, error), nullptr});
@@ -176,6 +153,7 @@ int Run(int argc, char** argv) {
     }
 
     bool all_initialised = true;
+    bool rate_warned = false;
     for (std::size_t k = 0; k < chain.size(); ++k) {
         LoadedLibrary& link = chain[k];
         link.instance = std::make_unique<AmiInstance>(*link.library);
@@ -185,6 +163,26 @@ int Run(int argc, char** argv) {
         std::printf("  AMI_Init returned %ld\n", result);
         PrintInitMessage(link.instance->message());
         all_initialised = all_initialised && result == 1;
+
+        // What the model did not take from its string, and the rate it runs
+        // with.  Warnings only: the run goes on, with the model's defaults
+        // for whatever it did not read.
+        const std::string& parameters = link.given->parameters;
+        const std::vector<quillon_host::UnreadParameter> unread =
+            quillon_host::FindUnreadParameters(link.instance->message());
+        for (const std::string& line : quillon_host::UnreadGivenParameters(parameters, unread)) {
+            std::fprintf(stderr, "ami_host: warning: library %zu: %s\n", k + 1, line.c_str());
+        }
+        for (const std::string& line : quillon_host::CheckModelRate(
+                 parameters, unread, options.sample_interval_s, options.bit_time_s)) {
+            std::fprintf(stderr, "ami_host: warning: library %zu: %s\n", k + 1, line.c_str());
+            rate_warned = true;
+        }
+    }
+    if (rate_warned) {
+        std::fprintf(stderr,
+                     "ami_host: the models take their rate from their parameters, not from "
+                     "--bit-time and --sample-interval (see ami_host --help)\n");
     }
 
     bool ami_failed = !all_initialised;

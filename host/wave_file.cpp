@@ -145,6 +145,25 @@ class LineSource {
     bool at_end_ = false;
 };
 
+// "1 time, 2 volts" from a header, "1 (first value 0), 2 (first value 0.5)"
+// from a line of samples; a wide file lists its first columns only.
+std::string ListColumns(const std::vector<std::string>& fields, bool header) {
+    constexpr std::size_t kListedColumns = 12;
+    std::string list;
+    for (std::size_t k = 0; k < fields.size() && k < kListedColumns; ++k) {
+        list += (k == 0 ? "" : ", ") + std::to_string(k + 1);
+        if (header) {
+            list += fields[k].empty() ? " (no name)" : " " + Shown(fields[k]);
+        } else {
+            list += " (first value " + Shown(fields[k]) + ")";
+        }
+    }
+    if (fields.size() > kListedColumns) {
+        list += " and " + std::to_string(fields.size() - kListedColumns) + " more";
+    }
+    return list;
+}
+
 // Shortest text that reads back as the same double, so the CSV loses nothing.
 void AppendNumber(std::string& line, double value) {
     char text[32];
@@ -167,7 +186,7 @@ bool IsColumnNumber(const std::string& column) {
 }
 
 bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
-                  WaveFileInfo& info, std::string& error) {
+                  WaveFileInfo& info, std::string& error, EmptyColumn empty_column) {
     info = WaveFileInfo();
     samples.clear();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -204,7 +223,17 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
         if (first_content) {
             first_content = false;
             info.first_line_fields = fields.size();
-            if (IsHeader(fields)) {
+            const bool header = IsHeader(fields);
+            if (column.empty() && empty_column == EmptyColumn::kOnly && fields.size() > 1) {
+                if (header) {
+                    info.header = fields;
+                }
+                error = where + " has " + std::to_string(fields.size()) + " columns" +
+                        (header ? "" : ", no header line names them") + ": " +
+                        ListColumns(fields, header) + "; choose one with --column";
+                return false;
+            }
+            if (header) {
                 info.header = fields;
                 if (!column.empty() && !IsColumnNumber(column)) {
                     wanted = 0;

@@ -37,14 +37,25 @@ struct WaveFileInfo {
 // otherwise.  An empty text is neither and means the first column.
 bool IsColumnNumber(const std::string& column);
 
+// What an empty column text asks for.
+enum class EmptyColumn {
+    kFirst,  // the first column
+    // The only column: a file whose first line with content has several
+    // fields is not read, and the error lists its columns by number and name
+    // (by their first values without a header), since the first of several
+    // is often the time or the index rather than the wave.
+    kOnly,
+};
+
 // Reads the samples of one column of the file at `path`.  `column` is a
-// number (1 is the first column), a name from the header line, or empty for
-// the first column.  Fails, with the line number where there is one, on a
-// file that cannot be read, a name that is not in the header (or a name with
-// no header), a line without the column, a field that is not a finite
-// number, more than kMaxStimulusSamples samples, and a file without samples.
+// number (1 is the first column), a name from the header line, or empty (see
+// EmptyColumn).  Fails, with the line number where there is one, on a file
+// that cannot be read, a name that is not in the header (or a name with no
+// header), a line without the column, a field that is not a finite number,
+// more than kMaxStimulusSamples samples, and a file without samples.
 bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
-                  WaveFileInfo& info, std::string& error);
+                  WaveFileInfo& info, std::string& error,
+                  EmptyColumn empty_column = EmptyColumn::kFirst);
 
 // Writes the host's CSV to `file`: the header "index,time_s,input,output"
 // with ",output_2", ",output_3" ... for the further outputs, then one row per
