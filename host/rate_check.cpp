@@ -1,5 +1,6 @@
 #include "host/rate_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,11 @@ namespace {
 // a matching pair agrees to a few units in the last place after the division;
 // a real mismatch is a part in a thousand or far more.
 constexpr double kRateRelativeTolerance = 1e-9;
+
+// The six models' defaults of their rate leaves.
+constexpr double kDefaultBitRate = 1e10;
+constexpr double kDefaultSampleRate = 1e12;
+constexpr int kDefaultSamplesPerBit = 100;
 
 bool Differ(double a, double b) {
     return !(std::fabs(a - b) <= kRateRelativeTolerance * std::fmax(std::fabs(a), std::fabs(b)));
@@ -48,50 +54,140 @@ std::string RootName(const std::string& parameters) {
     return name;
 }
 
+std::string BitRateLine(const ModelRate& rate, double bit_time_s) {
+    const std::string head = "BitRate " + Number(rate.bit_rate) + " " + Origin(rate.bit_rate_given);
+    if (!(rate.bit_rate > 0.0)) {
+        return head + " is not a positive rate";
+    }
+    if (Differ(1.0 / rate.bit_rate, bit_time_s)) {
+        return head + " is a bit time of " + Number(1.0 / rate.bit_rate) +
+               " s, but --bit-time is " + Number(bit_time_s) + " s";
+    }
+    return "";
+}
+
+std::string SampleRateLine(const ModelRate& rate, double sample_interval_s) {
+    const std::string head =
+        "SampleRate " + Number(rate.sample_rate) + " " + Origin(rate.sample_rate_given);
+    if (!(rate.sample_rate > 0.0)) {
+        return head + " is not a positive rate";
+    }
+    if (Differ(1.0 / rate.sample_rate, sample_interval_s)) {
+        return head + " is a sample interval of " + Number(1.0 / rate.sample_rate) +
+               " s, but --sample-interval is " + Number(sample_interval_s) + " s";
+    }
+    return "";
+}
+
+std::string SamplesPerBitLine(const ModelRate& rate, double sample_interval_s, double bit_time_s) {
+    const double quotient = bit_time_s / sample_interval_s;
+    if (!Differ(static_cast<double>(rate.samples_per_bit), quotient)) {
+        return "";
+    }
+    return "SamplesPerBit " + std::to_string(rate.samples_per_bit) + " " +
+           Origin(rate.samples_per_bit_given) + ", but --bit-time / --sample-interval is " +
+           Number(quotient);
+}
+
+void Add(std::vector<std::string>& lines, const std::string& line) {
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+}
+
 }  // namespace
 
-ModelRate ReadModelRate(const std::string& parameters) {
+ModelKind KindOfModel(const std::string& name) {
+    for (const char* transmitter : {"Halvern", "Ostrel", "Pemdry"}) {
+        if (name == transmitter) {
+            return ModelKind::kTransmitter;
+        }
+    }
+    for (const char* receiver : {"Calvane", "Wexmoor", "Lindquay"}) {
+        if (name == receiver) {
+            return ModelKind::kReceiver;
+        }
+    }
+    return ModelKind::kUnknown;
+}
+
+ModelRate ReadModelRate(const std::string& parameters, const std::vector<UnreadParameter>& unread) {
     ModelRate rate;
-    const std::string root = RootName(parameters);
+    rate.root = RootName(parameters);
+    rate.model = unread.empty() ? rate.root : unread.front().model;
+    rate.kind = KindOfModel(rate.model);
     // Paths as the models build them: the root's name, a period, the leaf;
-    // under a root without a name the leaf alone.
-    const std::string prefix = root.empty() ? "" : root + ".";
+    // under a root without a name the leaf alone.  One of the six reads
+    // only under its own name; a string with another root gives it nothing.
+    const bool root_is_model = rate.kind == ModelKind::kUnknown || rate.root == rate.model;
+    const std::string prefix = rate.root.empty() ? "" : rate.root + ".";
     QuillonModelBuilder::AMI::ParamParser parser(parameters.c_str());
-    rate.bit_rate_given = parser.GetValue(rate.bit_rate, (prefix + "BitRate").c_str());
-    rate.sample_rate_given = parser.GetValue(rate.sample_rate, (prefix + "SampleRate").c_str());
-    rate.samples_per_bit_given =
-        parser.GetValue(rate.samples_per_bit, (prefix + "SamplesPerBit").c_str());
+    const auto read = [&](auto& value, const char* leaf) {
+        for (const UnreadParameter& p : unread) {
+            if (p.model == rate.model && p.parameter == leaf) {
+                return false;  // the model said so: it runs on its default
+            }
+        }
+        return root_is_model && parser.GetValue(value, (prefix + leaf).c_str());
+    };
+    if (rate.kind == ModelKind::kReceiver) {
+        rate.sample_rate = kDefaultSampleRate;
+    }
+    rate.bit_rate_given = read(rate.bit_rate, "BitRate");
+    rate.sample_rate_given = read(rate.sample_rate, "SampleRate");
+    rate.samples_per_bit_given = read(rate.samples_per_bit, "SamplesPerBit");
     return rate;
 }
 
 std::vector<std::string> RateMismatches(const ModelRate& rate, double sample_interval_s,
                                         double bit_time_s) {
     std::vector<std::string> lines;
-    if (rate.bit_rate_given || !rate.sample_rate_given) {
-        const std::string head =
-            "BitRate " + Number(rate.bit_rate) + " " + Origin(rate.bit_rate_given);
-        if (!(rate.bit_rate > 0.0)) {
-            lines.push_back(head + " is not a positive rate");
-        } else if (Differ(1.0 / rate.bit_rate, bit_time_s)) {
-            lines.push_back(head + " is a bit time of " + Number(1.0 / rate.bit_rate) +
-                            " s, but --bit-time is " + Number(bit_time_s) + " s");
-        }
+    switch (rate.kind) {
+        case ModelKind::kTransmitter:
+            Add(lines, BitRateLine(rate, bit_time_s));
+            if (rate.sample_rate_given) {
+                lines.push_back("SampleRate " + Number(rate.sample_rate) +
+                                " (from --params) is not read by " + rate.model +
+                                ", a transmitter, which reads BitRate and SamplesPerBit");
+            }
+            break;
+        case ModelKind::kReceiver:
+            if (rate.bit_rate_given) {
+                lines.push_back("BitRate " + Number(rate.bit_rate) +
+                                " (from --params) is not read by " + rate.model +
+                                ", a receiver, which reads SampleRate and SamplesPerBit");
+            }
+            Add(lines, SampleRateLine(rate, sample_interval_s));
+            break;
+        case ModelKind::kUnknown:
+            if (rate.bit_rate_given || !rate.sample_rate_given) {
+                Add(lines, BitRateLine(rate, bit_time_s));
+            }
+            if (rate.sample_rate_given) {
+                Add(lines, SampleRateLine(rate, sample_interval_s));
+            }
+            break;
     }
-    if (rate.sample_rate_given) {
-        const std::string head = "SampleRate " + Number(rate.sample_rate) + " " + Origin(true);
-        if (!(rate.sample_rate > 0.0)) {
-            lines.push_back(head + " is not a positive rate");
-        } else if (Differ(1.0 / rate.sample_rate, sample_interval_s)) {
-            lines.push_back(head + " is a sample interval of " + Number(1.0 / rate.sample_rate) +
-                            " s, but --sample-interval is " + Number(sample_interval_s) + " s");
-        }
+    Add(lines, SamplesPerBitLine(rate, sample_interval_s, bit_time_s));
+    return lines;
+}
+
+std::vector<std::string> CheckModelRate(const std::string& parameters,
+                                        const std::vector<UnreadParameter>& unread,
+                                        double sample_interval_s, double bit_time_s) {
+    const ModelRate rate = ReadModelRate(parameters, unread);
+    std::vector<std::string> lines = RateMismatches(rate, sample_interval_s, bit_time_s);
+    if (lines.empty() || rate.kind != ModelKind::kUnknown) {
+        return lines;
     }
-    const double quotient = bit_time_s / sample_interval_s;
-    if (Differ(static_cast<double>(rate.samples_per_bit), quotient)) {
-        lines.push_back("SamplesPerBit " + std::to_string(rate.samples_per_bit) + " " +
-                        Origin(rate.samples_per_bit_given) +
-                        ", but --bit-time / --sample-interval is " + Number(quotient));
-    }
+    const std::string named = rate.model.empty() ? "the --params string names no model"
+                              : rate.model == rate.root
+                                  ? "the root '" + rate.model + "' names none of the six models"
+                                  : "the model '" + rate.model + "' is none of the six models";
+    lines.push_back(named +
+                    " (the transmitters Halvern, Ostrel, Pemdry and the receivers Calvane, "
+                    "Wexmoor, Lindquay), so the check took it for a transmitter unless the "
+                    "string gives a SampleRate");
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #include "host/wave_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,32 @@ class LineSource {
     bool at_end_ = false;
 };
 
+// "1 time, 2 volts" from a header, "1 (first value 0), 2 (first value 0.5)"
+// from a line of samples; a wide file lists its first columns only.
+std::string ListColumns(const std::vector<std::string>& fields, bool header) {
+    constexpr std::size_t kListedColumns = 12;
+    std::string list;
+    for (std::size_t k = 0; k < fields.size() && k < kListedColumns; ++k) {
+        list += (k == 0 ? "" : ", ") + std::to_string(k + 1);
+        if (header) {
+            list += fields[k].empty() ? " (no name)" : " " + Shown(fields[k]);
+        } else {
+            list += " (first value " + Shown(fields[k]) + ")";
+        }
+    }
+    if (fields.size() > kListedColumns) {
+        list += " and " + std::to_string(fields.size() - kListedColumns) + " more";
+    }
+    return list;
+}
+
+// Shortest text that reads back as the same double, so the CSV loses nothing.
+void AppendNumber(std::string& line, double value) {
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    line.append(text, result.ptr);
+}
+
 }  // namespace
 
 bool IsColumnNumber(const std::string& column) {
@@ -159,7 +186,7 @@ bool IsColumnNumber(const std::string& column) {
 }
 
 bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
-                  WaveFileInfo& info, std::string& error) {
+                  WaveFileInfo& info, std::string& error, EmptyColumn empty_column) {
     info = WaveFileInfo();
     samples.clear();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -196,7 +223,17 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
         if (first_content) {
             first_content = false;
             info.first_line_fields = fields.size();
-            if (IsHeader(fields)) {
+            const bool header = IsHeader(fields);
+            if (column.empty() && empty_column == EmptyColumn::kOnly && fields.size() > 1) {
+                if (header) {
+                    info.header = fields;
+                }
+                error = where + " has " + std::to_string(fields.size()) + " columns" +
+                        (header ? "" : ", no header line names them") + ": " +
+                        ListColumns(fields, header) + "; choose one with --column";
+                return false;
+            }
+            if (header) {
                 info.header = fields;
                 if (!column.empty() && !IsColumnNumber(column)) {
                     wanted = 0;
@@ -254,6 +291,35 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
         return false;
     }
     return true;
+}
+
+bool WriteWaveCsv(std::FILE* file, double sample_interval_s, const std::vector<double>& input,
+                  const std::vector<const std::vector<double>*>& outputs,
+                  const std::function<void(std::size_t)>& rows_written) {
+    std::string line = "index,time_s,input";
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        line += k == 0 ? ",output" : ",output_" + std::to_string(k + 1);
+    }
+    line += '\n';
+    bool ok = std::fputs(line.c_str(), file) >= 0;
+    constexpr std::size_t kRowsBetweenCalls = 65536;  // keeps the clock out of the row loop
+    for (std::size_t i = 0; ok && i < input.size(); ++i) {
+        if (rows_written && i % kRowsBetweenCalls == 0) {
+            rows_written(i);
+        }
+        line = std::to_string(i);
+        line += ',';
+        AppendNumber(line, static_cast<double>(i) * sample_interval_s);
+        line += ',';
+        AppendNumber(line, input[i]);
+        for (const std::vector<double>* output : outputs) {
+            line += ',';
+            AppendNumber(line, (*output)[i]);
+        }
+        line += '\n';
+        ok = std::fputs(line.c_str(), file) >= 0;
+    }
+    return ok;
 }
 
 }  // namespace quillon_host

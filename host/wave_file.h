@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace quillon_host {
+
+// The host's waveforms as text files: reading one column of a file people
+// have at hand, and writing the host's CSV, which reads back as it is.
 
 // Reading a waveform from the text files people have at hand: one number per
 // line, CSV, columns separated by blanks or tabs, with or without a header
@@ -32,13 +37,36 @@ struct WaveFileInfo {
 // otherwise.  An empty text is neither and means the first column.
 bool IsColumnNumber(const std::string& column);
 
+// What an empty column text asks for.
+enum class EmptyColumn {
+    kFirst,  // the first column
+    // The only column: a file whose first line with content has several
+    // fields is not read, and the error lists its columns by number and name
+    // (by their first values without a header), since the first of several
+    // is often the time or the index rather than the wave.
+    kOnly,
+};
+
 // Reads the samples of one column of the file at `path`.  `column` is a
-// number (1 is the first column), a name from the header line, or empty for
-// the first column.  Fails, with the line number where there is one, on a
-// file that cannot be read, a name that is not in the header (or a name with
-// no header), a line without the column, a field that is not a finite
-// number, more than kMaxStimulusSamples samples, and a file without samples.
+// number (1 is the first column), a name from the header line, or empty (see
+// EmptyColumn).  Fails, with the line number where there is one, on a file
+// that cannot be read, a name that is not in the header (or a name with no
+// header), a line without the column, a field that is not a finite number,
+// more than kMaxStimulusSamples samples, and a file without samples.
 bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
-                  WaveFileInfo& info, std::string& error);
+                  WaveFileInfo& info, std::string& error,
+                  EmptyColumn empty_column = EmptyColumn::kFirst);
+
+// Writes the host's CSV to `file`: the header "index,time_s,input,output"
+// with ",output_2", ",output_3" ... for the further outputs, then one row per
+// input sample: its index, index * sample_interval_s, the input and each
+// output's sample, every number in the shortest text that reads back as the
+// same double.  Every output holds as many samples as the input.
+// `rows_written`, when set, is called before rows 0, 65536, 131072 ... with
+// the number of rows written so far (for a progress line).
+// False when a write fails, errno telling why.
+bool WriteWaveCsv(std::FILE* file, double sample_interval_s, const std::vector<double>& input,
+                  const std::vector<const std::vector<double>*>& outputs,
+                  const std::function<void(std::size_t)>& rows_written);
 
 }  // namespace quillon_host

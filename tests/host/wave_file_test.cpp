@@ -132,6 +132,55 @@ TEST_F(WaveFile, RejectsMalformedFilesWithTheirLineNumber) {
     }
 }
 
+// Asked for the only column, the reader refuses a file of several columns
+// and lists them; a given column, or a file of one column, reads as ever.
+TEST_F(WaveFile, ListsTheColumnsWhenTheOnlyColumnIsAskedOfSeveral) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string column;
+        std::string error_tail;  // after "input file '<path>' "; empty when the read succeeds
+    };
+    std::string wide_header;
+    for (int k = 1; k <= 14; ++k) {
+        wide_header += (k == 1 ? "c" : ",c") + std::to_string(k);
+    }
+    const Case cases[] = {
+        {"one_column", "1\n2\n", "", ""},
+        // The first line with content decides, as it decides the header.
+        {"more_fields_later", "# c\n1\n2,3\n", "", ""},
+        {"column_given", "time,volts\n0,1\n", "volts", ""},
+        {"column_given_by_number", "0 1\n", "2", ""},
+        {"header", "# c\ntime volts\n0 1\n", "",
+         "has 2 columns: 1 time, 2 volts; choose one with --column"},
+        {"header_with_empty_name", "time,,v\n0,9,1\n", "",
+         "has 3 columns: 1 time, 2 (no name), 3 v; choose one with --column"},
+        {"no_header", "0, 0.5\n1e-12, -0.5\n", "",
+         "has 2 columns, no header line names them: 1 (first value 0), 2 (first value 0.5); "
+         "choose one with --column"},
+        // Checked before any sample, so a bad later line does not hide it.
+        {"bad_line_later", "0 1\nx y\n", "",
+         "has 2 columns, no header line names them: 1 (first value 0), 2 (first value 1); "
+         "choose one with --column"},
+        {"wide", wide_header + "\n", "",
+         "has 14 columns: 1 c1, 2 c2, 3 c3, 4 c4, 5 c5, 6 c6, 7 c7, 8 c8, 9 c9, 10 c10, 11 c11, "
+         "12 c12 and 2 more; choose one with --column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        std::vector<double> samples;
+        WaveFileInfo info;
+        std::string error;
+        const bool read = ReadWaveFile(path, c.column, samples, info, error, EmptyColumn::kOnly);
+        EXPECT_EQ(read, c.error_tail.empty()) << error;
+        if (!read) {
+            EXPECT_EQ(error, "input file '" + path + "' " + c.error_tail);
+            EXPECT_TRUE(samples.empty());
+        }
+    }
+}
+
 TEST_F(WaveFile, ReportsFilesThatCannotBeRead) {
     std::vector<double> samples;
     WaveFileInfo info;

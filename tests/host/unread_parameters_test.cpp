@@ -1,0 +1,144 @@
+#include "host/unread_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillon_host {
+namespace {
+
+// The sentence a model writes for a parameter it cannot read, spelt out here
+// as the models' message text has it.
+std::string Sentence(const std::string& model, const std::string& parameter) {
+    return "The IBIS-AMI model, " + model + ", is unable to initialize the parameter " + parameter +
+           " from the AMI_Init arguments.  The model will use the default setting. ";
+}
+
+std::vector<UnreadParameter> AllOf(const std::string& model,
+                                   const std::vector<std::string>& parameters) {
+    std::vector<UnreadParameter> unread;
+    for (const std::string& parameter : parameters) {
+        unread.push_back({model, parameter});
+    }
+    return unread;
+}
+
+const std::vector<std::string> kReceiverParameters = {"SampleRate", "EQ", "SamplesPerBit",
+                                                      "Corner"};
+
+TEST(FindUnreadParameters, TakesOnlyTheExactSentence) {
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> found;  // "model parameter"
+    };
+    const Case cases[] = {
+        {"none", "", {}},
+        {"two_and_an_error",
+         Sentence("Halvern", "PRE") + Sentence("Halvern", "BitRate") +
+             "Error occurred in Halvern::Setup(). ",
+         {"Halvern PRE", "Halvern BitRate"}},
+        {"last_without_its_blank",
+         Sentence("Calvane", "EQ").substr(0, Sentence("Calvane", "EQ").size() - 1),
+         {"Calvane EQ"}},
+        {"traced_error_sentence", "****Error occurred in Pemdry::Initialize(). ", {}},
+        {"one_blank_after_arguments",
+         "The IBIS-AMI model, Calvane, is unable to initialize the parameter EQ from the "
+         "AMI_Init arguments. The model will use the default setting. ",
+         {}},
+        {"cut_short_before_the_next",
+         "The IBIS-AMI model, Ostrel, is unable to initialize " + Sentence("Ostrel", "VOD"),
+         {"Ostrel VOD"}},
+        {"another_text", "Fake read its parameters.  It ignores them all. ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> found;
+        for (const UnreadParameter& p : FindUnreadParameters(c.message)) {
+            found.push_back(p.model + " " + p.parameter);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+TEST(UnreadGivenParameters, NamesWhatTheUserGaveAndTheModelDidNotRead) {
+    struct Case {
+        const char* name;
+        std::string parameters;
+        std::vector<UnreadParameter> unread;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"wrong_root_of_the_same_kind",
+         "(Calvane (SampleRate 8e11) (EQ 12))",
+         AllOf("Lindquay", kReceiverParameters),
+         {"Lindquay did not read SampleRate, given as (SampleRate 8e11) under the root 'Calvane'",
+          "Lindquay did not read EQ, given as (EQ 12) under the root 'Calvane'"}},
+        // Leaves a receiver does not have are named too: under another root
+        // the model read nothing.
+        {"wrong_root_of_the_other_kind",
+         "(Halvern (VOD 2) (SamplesPerBit 100))",
+         AllOf("Calvane", kReceiverParameters),
+         {"Calvane did not read VOD, given as (VOD 2) under the root 'Halvern'",
+          "Calvane did not read SamplesPerBit, given as (SamplesPerBit 100) under the root "
+          "'Halvern'"}},
+        {"root_left_open",
+         "(Lindquay (SampleRate 8e11) (EQ 12)",
+         AllOf("Lindquay", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: its brackets do not pair "
+          "up (3 '(' and 2 ')')",
+          "Lindquay did not read SampleRate, given as (SampleRate 8e11) under the root "
+          "'Lindquay'",
+          "Lindquay did not read EQ, given as (EQ 12) under the root 'Lindquay'"}},
+        {"no_brackets",
+         "Calvane EQ 3",
+         AllOf("Calvane", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: it does not start with "
+          "'('"}},
+        {"misspelt_value",
+         "(Calvane (EQ twelve) (SampleRate 1e12))",
+         AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}),
+         {"Calvane did not read EQ, given as (EQ twelve) under the root 'Calvane'"}},
+        // Named as the model spells it, shown as the user wrote it.
+        {"name_in_another_case",
+         "(Calvane (Samplerate 8e11))",
+         AllOf("Calvane", kReceiverParameters),
+         {"Calvane did not read SampleRate, given as (Samplerate 8e11) under the root 'Calvane'"}},
+        {"nested_one_group_too_deep",
+         "(Calvane (Sub (EQ 3)) (SampleRate 1e12))",
+         AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}),
+         {"Calvane did not read EQ, given as (EQ 3) under 'Calvane.Sub'"}},
+        {"nested_two_groups_too_deep",
+         "(Calvane (A (B (EQ 3))))",
+         AllOf("Calvane", kReceiverParameters),
+         {"Calvane did not read EQ, given as (EQ 3) under 'Calvane...B'"}},
+        {"leaf_outside_any_root",
+         "(EQ 3)",
+         AllOf("Wexmoor", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: its outermost group is a "
+          "single parameter, not a root around the parameters",
+          "Wexmoor did not read EQ, given as (EQ 3) outside any root"}},
+        {"one_line_for_a_leaf_given_twice",
+         "(Calvane (EQ x) (EQ y))",
+         AllOf("Calvane", kReceiverParameters),
+         {"Calvane did not read EQ, given as (EQ x) under the root 'Calvane'"}},
+        // Quiet: what the user left out, what the model read, a string left
+        // empty, and a model that speaks no such sentence.
+        {"left_out",
+         "(Calvane (EQ 3))",
+         AllOf("Calvane", {"SampleRate", "SamplesPerBit", "Corner"}),
+         {}},
+        {"everything_read", "(Calvane (SampleRate 1e12) (EQ 3) (SamplesPerBit 100))", {}, {}},
+        {"empty_string", "", AllOf("Calvane", kReceiverParameters), {}},
+        {"blank_string", " \t", AllOf("Calvane", kReceiverParameters), {}},
+        {"model_without_sentences", "(Fake (nan 5)", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnreadGivenParameters(c.parameters, c.unread), c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace quillon_host
