@@ -18,7 +18,7 @@ case "${1:-}" in
         packages=(cmake make g++)
         ;;
     test)
-        packages=(cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+        packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind
                   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest)
         ;;
     *)
