@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -81,6 +83,7 @@ bool BesselLPF::Initialize() {
         DFErrorHandler::PostError(this, NotFiniteTapsText().c_str());
         return false;
     }
+    HistoryToRing();
     m_FirTaps = std::move(taps);
     m_History.resize(static_cast<size_t>(NumTaps), 0.0);
     m_iHistoryIndex = 0;
@@ -107,6 +110,7 @@ void BesselLPF::Filter(const double* x, double* y, size_t count) {
     }
     const double* pTaps = m_FirTaps.data();
     if (count < kMinBlock || m_History.size() != n || m_Scratch.size() != n - 1 + kBlockChunk) {
+        HistoryToRing();
         for (size_t i = 0; i < count; ++i) {
             const size_t iNewest = static_cast<size_t>(m_iHistoryIndex);
             m_History[iNewest] = x[i];
@@ -124,29 +128,48 @@ void BesselLPF::Filter(const double* x, double* y, size_t count) {
         }
         return;
     }
-    // Unrolled: the n - 1 samples before the block (the one j firings older
-    // than the next sample at scratch[n - 1 - j]), then the block from
-    // scratch[n - 1], so input i - k is scratch[n - 1 + i - k].
+    // Unrolled: the n - 1 samples before the block end at scratch[end], then
+    // the block, so input i - k of the block is scratch[end + i - k].
     double* pScratch = m_Scratch.data();
-    while (count > 0) {
-        const size_t c = std::min(count, kBlockChunk);
+    const size_t h = n - 1;
+    if (!m_bHistoryInScratch) {
+        // The sample j firings older than the next one goes to scratch[h - j].
         const size_t iNext = static_cast<size_t>(m_iHistoryIndex);
         for (size_t j = 1; j < n; ++j) {
             size_t slot = iNext + j;
             if (slot >= n) slot -= n;
-            pScratch[n - 1 - j] = m_History[slot];
+            pScratch[h - j] = m_History[slot];
         }
-        std::copy(x, x + c, pScratch + n - 1);
-        SpacedFir(pTaps, n, 1, pScratch + n - 1, y, c, m_Simd);
-        // The ring again with the next sample's slot at 0: slot j holds the
-        // sample j firings older than that next one.
-        m_iHistoryIndex = 0;
-        for (size_t j = 1; j < n; ++j) m_History[j] = pScratch[n - 1 + c - j];
-        m_History[0] = pScratch[c - 1];
+        m_iScratchEnd = h;
+        m_bHistoryInScratch = true;
+    }
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        if (m_iScratchEnd + c > m_Scratch.size()) {
+            std::memmove(pScratch, pScratch + m_iScratchEnd - h, h * sizeof(double));
+            m_iScratchEnd = h;
+        }
+        double* pBlock = pScratch + m_iScratchEnd;
+        std::copy(x, x + c, pBlock);
+        SpacedFir(pTaps, n, 1, pBlock, y, c, m_Simd);
+        m_iScratchEnd += c;
         x += c;
         y += c;
         count -= c;
     }
+}
+
+void BesselLPF::HistoryToRing() {
+    if (!m_bHistoryInScratch) return;
+    m_bHistoryInScratch = false;
+    // Slot j holds the sample j firings older than the next one, whose slot
+    // is 0 and holds, until then, the sample n firings older (a block-wise
+    // run appended at least one sample, so it is there).
+    const size_t n = m_History.size();
+    const double* pEnd = m_Scratch.data() + m_iScratchEnd;
+    m_iHistoryIndex = 0;
+    for (size_t j = 1; j < n; ++j) m_History[j] = pEnd[-static_cast<ptrdiff_t>(j)];
+    m_History[0] = pEnd[-static_cast<ptrdiff_t>(n)];
 }
 
 bool BesselLPF::Finalize() { return true; }

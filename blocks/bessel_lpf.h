@@ -37,8 +37,12 @@ class BesselLPF : public DFModel {
     CircularBuffer<double> Output;
 
     std::vector<double> m_FirTaps;  // NumTaps taps made by Initialize
-    std::vector<double> m_History;  // last NumTaps inputs, used as a ring
-    int m_iHistoryIndex = 0;        // position of the newest sample in m_History
+    // The last NumTaps inputs, used as a ring, and the position of the newest
+    // sample in it.  While block-wise runs follow each other the history
+    // lives in the scratch line instead (see Filter); the next single-sample
+    // run or Initialize puts it back here first.
+    std::vector<double> m_History;
+    int m_iHistoryIndex = 0;
 
     // Largest FFTSize accepted: the design holds two arrays of FFTSize
     // complex points (32 MiB at this size) and indexes the transform with
@@ -64,8 +68,11 @@ class BesselLPF : public DFModel {
     // The filter's step, shared by Run and the models' block-wise paths:
     // `count` consecutive firings on x[0..count), outputs to y (which may be
     // x itself).  A short run goes sample by sample on the ring; a longer one
-    // unrolls the history in front of the samples and computes sixteen
-    // outputs at a time (SpacedFir), each summed in the same tap order.
+    // appends the samples to the scratch line behind the history and
+    // computes sixteen outputs at a time (SpacedFir), each summed in the same
+    // tap order.  The history stays in the scratch line from one block-wise
+    // run to the next, so a run of a few dozen samples costs no more per
+    // sample than a long one.
     void Filter(const double* x, double* y, size_t count);
 
     // Reverse Bessel polynomial of the given order at s; orders other than 1
@@ -96,8 +103,18 @@ class BesselLPF : public DFModel {
     // it by Initialize, so Filter allocates nothing.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
+    // The samples of the block-wise path, oldest first: while
+    // m_bHistoryInScratch, the NumTaps - 1 inputs before the next one end at
+    // m_iScratchEnd, and new samples are appended there; the line slides
+    // back to its start when the next chunk would not fit.
     std::vector<double> m_Scratch;
+    size_t m_iScratchEnd = 0;
+    bool m_bHistoryInScratch = false;
     SimdLevel m_Simd = SimdLevel::kBaseline;
+
+    // Moves the history from the scratch line back into the ring, the next
+    // sample's slot at 0, when it lives there.
+    void HistoryToRing();
 
     // First failing parameter check's message, or empty; posts the NumTaps
     // speed warning when bWarn is set.

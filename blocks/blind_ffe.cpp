@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -49,6 +51,7 @@ bool BlindFFE::Initialize() {
     }
     // Unroll the ring so that slot j holds item j, then resize: the items
     // that still fit keep their age, new ones are 0.
+    LineToRing();
     std::rotate(m_DelayLine.begin(), m_DelayLine.begin() + m_iDelayLinePos, m_DelayLine.end());
     m_iDelayLinePos = 0;
     m_iTapSpacing = static_cast<size_t>(SamplesPerBit);
@@ -84,6 +87,7 @@ void BlindFFE::Filter(const double* x, double* y, size_t count) {
     const size_t N = std::min(m_iNumTaps, Coefficients.NumElements());
     const double* pWeights = Coefficients.GetBuffer();
     if (count < kMinBlock || m_Scratch.size() != L + kBlockChunk) {
+        LineToRing();
         for (size_t i = 0; i < count; ++i) {
             // Items move one place older by moving the start one slot down;
             // the oldest item's slot takes the new sample.
@@ -101,27 +105,43 @@ void BlindFFE::Filter(const double* x, double* y, size_t count) {
         }
         return;
     }
-    // Unrolled: scratch[L - 1 - j] is item j (j firings old), the new
-    // samples follow from scratch[L], so the sample k·spacing older than new
-    // sample i is scratch[L + i - k·spacing].
+    // Unrolled: item j (j firings old) is scratch[end - 1 - j], the new
+    // samples follow from scratch[end], so the sample k·spacing older than
+    // new sample i is scratch[end + i - k·spacing].
     double* pScratch = m_Scratch.data();
-    while (count > 0) {
-        const size_t c = std::min(count, kBlockChunk);
+    if (!m_bLineInScratch) {
         for (size_t j = 0; j < L; ++j) {
             size_t slot = m_iDelayLinePos + j;
             if (slot >= L) slot -= L;
             pScratch[L - 1 - j] = m_DelayLine[slot];
         }
-        std::copy(x, x + c, pScratch + L);
-        SpacedFir(pWeights, N, m_iTapSpacing, pScratch + L, y, c, m_Simd);
-        // The ring again, started at slot 0: item j is the sample j firings
-        // older than the last one filtered.
-        m_iDelayLinePos = 0;
-        for (size_t j = 0; j < L; ++j) m_DelayLine[j] = pScratch[L + c - 1 - j];
+        m_iScratchEnd = L;
+        m_bLineInScratch = true;
+    }
+    while (count > 0) {
+        const size_t c = std::min(count, kBlockChunk);
+        if (m_iScratchEnd + c > m_Scratch.size()) {
+            std::memmove(pScratch, pScratch + m_iScratchEnd - L, L * sizeof(double));
+            m_iScratchEnd = L;
+        }
+        double* pBlock = pScratch + m_iScratchEnd;
+        std::copy(x, x + c, pBlock);
+        SpacedFir(pWeights, N, m_iTapSpacing, pBlock, y, c, m_Simd);
+        m_iScratchEnd += c;
         x += c;
         y += c;
         count -= c;
     }
+}
+
+void BlindFFE::LineToRing() {
+    if (!m_bLineInScratch) return;
+    m_bLineInScratch = false;
+    // Item j, the sample j firings older than the last one filtered.
+    const size_t L = m_DelayLine.size();
+    const double* pEnd = m_Scratch.data() + m_iScratchEnd;
+    m_iDelayLinePos = 0;
+    for (size_t j = 0; j < L; ++j) m_DelayLine[j] = pEnd[-1 - static_cast<ptrdiff_t>(j)];
 }
 
 bool BlindFFE::Finalize() { return true; }

@@ -26,7 +26,9 @@ class BlindFFE : public DFModel {
 
     // The delay line: item j (the sample j firings old) lives in slot
     // (m_iDelayLinePos + j) mod m_iDelayLineLength, a ring instead of a block
-    // move per sample.
+    // move per sample.  While block-wise runs follow each other the line
+    // lives in the scratch line instead (see Filter); the next single-sample
+    // run or Initialize puts it back here first.
     std::vector<double> m_DelayLine;
     size_t m_iDelayLineLength = 0;
 
@@ -47,8 +49,11 @@ class BlindFFE : public DFModel {
     // The equaliser's step, shared by Run and the models' block-wise paths:
     // `count` consecutive firings on x[0..count), outputs to y (which may be
     // x itself).  A short run goes sample by sample on the ring; a longer one
-    // unrolls the line in front of the samples and computes sixteen outputs
-    // at a time (SpacedFir), with the same sums in the same order.
+    // appends the samples to the scratch line behind the delay line and
+    // computes sixteen outputs at a time (SpacedFir), with the same sums in
+    // the same order.  The delay line stays in the scratch line from one
+    // block-wise run to the next, so a run of a few dozen samples costs no
+    // more per sample than a long one.
     void Filter(const double* x, double* y, size_t count);
 
   private:
@@ -56,11 +61,22 @@ class BlindFFE : public DFModel {
     // it by Initialize, so Filter allocates nothing.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
-    // Longest line the unrolled path takes: it copies the line twice per
-    // pass, which for a longer line costs more than the ring walk saves.
+    // Longest line the unrolled path takes: it copies the line to the start
+    // of the scratch line every kBlockChunk samples or so, which for a
+    // longer line costs more than the ring walk saves.
     static constexpr size_t kMaxUnrolledLine = 4 * kBlockChunk;
+    // The samples of the block-wise path, oldest first: while
+    // m_bLineInScratch, the delay line's items end at m_iScratchEnd (item 0
+    // just before it), and new samples are appended there; the line slides
+    // back to its start when the next chunk would not fit.
     std::vector<double> m_Scratch;
+    size_t m_iScratchEnd = 0;
+    bool m_bLineInScratch = false;
     SimdLevel m_Simd = SimdLevel::kBaseline;
+
+    // Moves the delay line from the scratch line back into the ring, item 0
+    // at slot 0, when it lives there.
+    void LineToRing();
 
     size_t m_iDelayLinePos = 0;  // slot of item 0, the newest sample
     size_t m_iTapSpacing = 0;    // SamplesPerBit at Initialize

@@ -472,6 +472,23 @@ TEST_F(BesselRunTest, SecondInitializeKeepsHistoryAndRestartsTheRing) {
     for (size_t k = 64; k < 100; ++k) EXPECT_EQ(block.m_History[k], 0.0) << k;
 }
 
+// After block-wise runs the history lives outside the ring; a second
+// Initialize takes it back, and the filter goes on as if nothing happened.
+TEST_F(BesselRunTest, SecondInitializeAfterBlockWiseRunsChangesNothing) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(400);
+    for (double& v : x) v = dist(rng);
+    std::vector<double> y(x.size());
+    block.Filter(x.data(), y.data(), 150);
+    block.Filter(x.data() + 150, y.data() + 150, 40);
+    ASSERT_TRUE(block.Initialize());
+    for (size_t n = 0; n < 190; ++n)
+        ASSERT_EQ(y[n], BitExactConvolution(block.m_FirTaps, x, n)) << n;
+    for (size_t n = 190; n < x.size(); ++n)
+        ASSERT_EQ(Step(x[n]), BitExactConvolution(block.m_FirTaps, x, n)) << n;
+}
+
 TEST(BesselRunUninitialised, OutputsZeroWithoutTaps) {
     BesselLPF block;
     quillon_test::SingleItemPorts<BesselLPF> ports(block, block.Input, block.Output, 1.0);

@@ -84,14 +84,25 @@ TEST_F(BlindFFETest, MatchesDirectSumBitExactly) {
         ASSERT_EQ(Step(x[n]), BitExactDirectSum(x, n, w, 69)) << n;
 }
 
-TEST_F(BlindFFETest, SecondInitializeKeepsTheSamplesThatFit) {
+// The first 20 samples go in sample by sample, or in one block-wise run,
+// after which the line lives outside the ring until Initialize takes it back.
+class BlindFFESecondInitialize : public BlindFFETest, public testing::WithParamInterface<bool> {};
+
+TEST_P(BlindFFESecondInitialize, KeepsTheSamplesThatFit) {
+    const bool block_wise = GetParam();
     const std::vector<double> w = {0.5, -0.25, 0.125};
     SetWeights(block, w);
     block.SamplesPerBit = 4;  // line of 12
     ASSERT_TRUE(block.Initialize());
     const std::vector<double> x = RandomSignal(60, 3);
     size_t n = 0;
-    for (; n < 20; ++n) Step(x[n]);
+    if (block_wise) {
+        std::vector<double> y(20);
+        block.Filter(x.data(), y.data(), y.size());
+        for (; n < 20; ++n) ASSERT_EQ(y[n], BitExactDirectSum(x, n, w, 4)) << n;
+    } else {
+        for (; n < 20; ++n) Step(x[n]);
+    }
 
     // Shorter line (6): taps now reach back 4 samples, all still held.
     block.SamplesPerBit = 2;
@@ -107,6 +118,11 @@ TEST_F(BlindFFETest, SecondInitializeKeepsTheSamplesThatFit) {
     for (size_t k = 0; k < 30 - 6; ++k) held[k] = 0.0;
     for (; n < x.size(); ++n) ASSERT_EQ(Step(x[n]), BitExactDirectSum(held, n, w, 8)) << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstSamples, BlindFFESecondInitialize, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "block_wise" : "per_sample";
+                         });
 
 TEST_F(BlindFFETest, FinalizeKeepsTheLine) {
     SetWeights(block, {0.0, 1.0});
