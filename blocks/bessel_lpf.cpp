@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -87,7 +86,7 @@ bool BesselLPF::Initialize() {
     m_FirTaps = std::move(taps);
     m_History.resize(static_cast<size_t>(NumTaps), 0.0);
     m_iHistoryIndex = 0;
-    m_Scratch.assign(m_FirTaps.size() - 1 + kBlockChunk, 0.0);
+    m_Scratch.Assign(m_FirTaps.size() - 1, kBlockChunk);
     m_Simd = SelectedSimdLevel();
     return true;
 }
@@ -109,7 +108,7 @@ void BesselLPF::Filter(const double* x, double* y, size_t count) {
         return;
     }
     const double* pTaps = m_FirTaps.data();
-    if (count < kMinBlock || m_History.size() != n || m_Scratch.size() != n - 1 + kBlockChunk) {
+    if (count < kMinBlock || m_History.size() != n || m_Scratch.History() != n - 1) {
         HistoryToRing();
         for (size_t i = 0; i < count; ++i) {
             const size_t iNewest = static_cast<size_t>(m_iHistoryIndex);
@@ -128,31 +127,21 @@ void BesselLPF::Filter(const double* x, double* y, size_t count) {
         }
         return;
     }
-    // Unrolled: the n - 1 samples before the block end at scratch[end], then
-    // the block, so input i - k of the block is scratch[end + i - k].
-    double* pScratch = m_Scratch.data();
-    const size_t h = n - 1;
+    // Unrolled: the n - 1 samples before the chunk stand in front of it, so
+    // input i - k of the chunk is pChunk[i - k].
     if (!m_bHistoryInScratch) {
-        // The sample j firings older than the next one goes to scratch[h - j].
+        double* pEnd = m_Scratch.Restart();
         const size_t iNext = static_cast<size_t>(m_iHistoryIndex);
         for (size_t j = 1; j < n; ++j) {
             size_t slot = iNext + j;
             if (slot >= n) slot -= n;
-            pScratch[h - j] = m_History[slot];
+            pEnd[-static_cast<ptrdiff_t>(j)] = m_History[slot];  // j firings older than the next
         }
-        m_iScratchEnd = h;
         m_bHistoryInScratch = true;
     }
     while (count > 0) {
         const size_t c = std::min(count, kBlockChunk);
-        if (m_iScratchEnd + c > m_Scratch.size()) {
-            std::memmove(pScratch, pScratch + m_iScratchEnd - h, h * sizeof(double));
-            m_iScratchEnd = h;
-        }
-        double* pBlock = pScratch + m_iScratchEnd;
-        std::copy(x, x + c, pBlock);
-        SpacedFir(pTaps, n, 1, pBlock, y, c, m_Simd);
-        m_iScratchEnd += c;
+        SpacedFir(pTaps, n, 1, m_Scratch.Append(x, c), y, c, m_Simd);
         x += c;
         y += c;
         count -= c;
@@ -164,9 +153,10 @@ void BesselLPF::HistoryToRing() {
     m_bHistoryInScratch = false;
     // Slot j holds the sample j firings older than the next one, whose slot
     // is 0 and holds, until then, the sample n firings older (a block-wise
-    // run appended at least one sample, so it is there).
+    // run appended at least one sample, so it stands in front of the
+    // history).
     const size_t n = m_History.size();
-    const double* pEnd = m_Scratch.data() + m_iScratchEnd;
+    const double* pEnd = m_Scratch.End();
     m_iHistoryIndex = 0;
     for (size_t j = 1; j < n; ++j) m_History[j] = pEnd[-static_cast<ptrdiff_t>(j)];
     m_History[0] = pEnd[-static_cast<ptrdiff_t>(n)];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blocks/fir_kernel.h"
+#include "blocks/sliding_line.h"
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
 
@@ -99,16 +100,13 @@ class BesselLPF : public DFModel {
                                           double dSampleRate, int iFFTSize);
 
   private:
-    // Outputs per pass of the unrolled path; the scratch line is sized for
-    // it by Initialize, so Filter allocates nothing.
+    // Outputs per pass of the unrolled path; the scratch line has room for
+    // it from Initialize on, so Filter allocates nothing.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
-    // The samples of the block-wise path, oldest first: while
-    // m_bHistoryInScratch, the NumTaps - 1 inputs before the next one end at
-    // m_iScratchEnd, and new samples are appended there; the line slides
-    // back to its start when the next chunk would not fit.
-    std::vector<double> m_Scratch;
-    size_t m_iScratchEnd = 0;
+    // The block-wise path's samples; while m_bHistoryInScratch, its history
+    // (the NumTaps - 1 inputs before the next one) is the filter's.
+    SlidingLine m_Scratch;
     bool m_bHistoryInScratch = false;
     SimdLevel m_Simd = SimdLevel::kBaseline;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -59,10 +58,9 @@ bool BlindFFE::Initialize() {
     m_iDelayLineLength = m_iTapSpacing * m_iNumTaps;
     m_DelayLine.resize(m_iDelayLineLength, 0.0);
     if (m_iDelayLineLength <= kMaxUnrolledLine) {
-        m_Scratch.assign(m_iDelayLineLength + kBlockChunk, 0.0);
+        m_Scratch.Assign(m_iDelayLineLength, kBlockChunk);
     } else {
-        m_Scratch.clear();
-        m_Scratch.shrink_to_fit();
+        m_Scratch.Release();
     }
     m_Simd = SelectedSimdLevel();
     return true;
@@ -86,7 +84,7 @@ void BlindFFE::Filter(const double* x, double* y, size_t count) {
     // for the count it was sized for.
     const size_t N = std::min(m_iNumTaps, Coefficients.NumElements());
     const double* pWeights = Coefficients.GetBuffer();
-    if (count < kMinBlock || m_Scratch.size() != L + kBlockChunk) {
+    if (count < kMinBlock || m_Scratch.History() != L) {
         LineToRing();
         for (size_t i = 0; i < count; ++i) {
             // Items move one place older by moving the start one slot down;
@@ -105,29 +103,20 @@ void BlindFFE::Filter(const double* x, double* y, size_t count) {
         }
         return;
     }
-    // Unrolled: item j (j firings old) is scratch[end - 1 - j], the new
-    // samples follow from scratch[end], so the sample k·spacing older than
-    // new sample i is scratch[end + i - k·spacing].
-    double* pScratch = m_Scratch.data();
+    // Unrolled: the delay line stands in front of the chunk, so the sample
+    // k·spacing older than sample i of the chunk is pChunk[i - k·spacing].
     if (!m_bLineInScratch) {
+        double* pEnd = m_Scratch.Restart();
         for (size_t j = 0; j < L; ++j) {
             size_t slot = m_iDelayLinePos + j;
             if (slot >= L) slot -= L;
-            pScratch[L - 1 - j] = m_DelayLine[slot];
+            pEnd[-1 - static_cast<ptrdiff_t>(j)] = m_DelayLine[slot];  // item j
         }
-        m_iScratchEnd = L;
         m_bLineInScratch = true;
     }
     while (count > 0) {
         const size_t c = std::min(count, kBlockChunk);
-        if (m_iScratchEnd + c > m_Scratch.size()) {
-            std::memmove(pScratch, pScratch + m_iScratchEnd - L, L * sizeof(double));
-            m_iScratchEnd = L;
-        }
-        double* pBlock = pScratch + m_iScratchEnd;
-        std::copy(x, x + c, pBlock);
-        SpacedFir(pWeights, N, m_iTapSpacing, pBlock, y, c, m_Simd);
-        m_iScratchEnd += c;
+        SpacedFir(pWeights, N, m_iTapSpacing, m_Scratch.Append(x, c), y, c, m_Simd);
         x += c;
         y += c;
         count -= c;
@@ -139,7 +128,7 @@ void BlindFFE::LineToRing() {
     m_bLineInScratch = false;
     // Item j, the sample j firings older than the last one filtered.
     const size_t L = m_DelayLine.size();
-    const double* pEnd = m_Scratch.data() + m_iScratchEnd;
+    const double* pEnd = m_Scratch.End();
     m_iDelayLinePos = 0;
     for (size_t j = 0; j < L; ++j) m_DelayLine[j] = pEnd[-1 - static_cast<ptrdiff_t>(j)];
 }

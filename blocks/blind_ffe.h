@@ -5,6 +5,7 @@
 
 #include "blocks/fir_kernel.h"
 #include "blocks/matrix.h"
+#include "blocks/sliding_line.h"
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
 
@@ -57,20 +58,17 @@ class BlindFFE : public DFModel {
     void Filter(const double* x, double* y, size_t count);
 
   private:
-    // Outputs per pass of the unrolled path; the scratch line is sized for
-    // it by Initialize, so Filter allocates nothing.
+    // Outputs per pass of the unrolled path; the scratch line has room for
+    // it from Initialize on, so Filter allocates nothing.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
     // Longest line the unrolled path takes: it copies the line to the start
     // of the scratch line every kBlockChunk samples or so, which for a
     // longer line costs more than the ring walk saves.
     static constexpr size_t kMaxUnrolledLine = 4 * kBlockChunk;
-    // The samples of the block-wise path, oldest first: while
-    // m_bLineInScratch, the delay line's items end at m_iScratchEnd (item 0
-    // just before it), and new samples are appended there; the line slides
-    // back to its start when the next chunk would not fit.
-    std::vector<double> m_Scratch;
-    size_t m_iScratchEnd = 0;
+    // The block-wise path's samples; while m_bLineInScratch, its history is
+    // the delay line (item 0 the newest sample).
+    SlidingLine m_Scratch;
     bool m_bLineInScratch = false;
     SimdLevel m_Simd = SimdLevel::kBaseline;
 
