@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "host/ami_library.h"
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
-#include "tests/support/simd_cap.h"
+#include "tests/support/library_path.h"
 #include "tests/support/noisy_prbs.h"
+#include "tests/support/simd_cap.h"
 
 namespace {
 
@@ -59,10 +59,7 @@ std::string LibraryPath(const std::string& library) {
     if (const char* dir = std::getenv("QUILLON_BENCH_LIBDIR")) {
         return std::string(dir) + "/" + library + ".so";
     }
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
+    return quillon_test::LibraryPath(library);
 }
 
 const std::vector<double>& Stimulus(Kind kind) {

@@ -14,90 +14,103 @@
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
 
 struct ContractCase {
-    const char* library;  // CMake target name of the library
-    const char* model;    // model name: parameter root and sentences
+    const char* library;                  // CMake target name of the library
+    const char* model;                    // model name: parameter root and sentences
     std::vector<const char*> parameters;  // in reading order
-    const char* full;           // every parameter given, all readable and valid
-    const char* varied;         // a valid setting away from the defaults
-    const char* failing_setup;  // a string whose values make Setup fail
-    const char* failing_run;    // a string whose selector makes every Run fail
+    const char* full;                     // every parameter given, all readable and valid
+    const char* varied;                   // a valid setting away from the defaults
+    const char* failing_setup;            // a string whose values make Setup fail
+    const char* failing_run;              // a string whose selector makes every Run fail
 };
 
 const std::vector<ContractCase>& Cases() {
     static const std::vector<ContractCase> cases = {
-        {"Halvern_x64", "Halvern",
+        {"Halvern_x64",
+         "Halvern",
          {"PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"},
          "(Halvern (PRE 1) (DE 1) (VOD 2) (EN_LIMIT 1) (EN_DE 1) (EN_PRE 1) (Corner \"Fast\") "
          "(BitRate 1e10) (SamplesPerBit 100))",
          "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 1) (PRE 2) (EN_DE 1) (DE 1))",
-         "(Halvern (BitRate -1e10))", "(Halvern (VOD 7))"},
-        {"Halvern_later_x64_test", "Halvern",
+         "(Halvern (BitRate -1e10))",
+         "(Halvern (VOD 7))"},
+        {"Halvern_later_x64_test",
+         "Halvern",
          {"PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"},
          "(Halvern (PRE 1) (DE 1) (VOD 2) (EN_LIMIT 1) (EN_DE 1) (EN_PRE 1) (Corner \"Fast\") "
          "(BitRate 1e10) (SamplesPerBit 100))",
          "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 0) (PRE 2) (EN_DE 1) (DE 1))",
          "(Halvern (SamplesPerBit 0))",
          "(Halvern (EN_LIMIT 2) (EN_PRE 1) (PRE 3) (EN_DE 1) (DE 3))"},
-        {"Calvane_x64", "Calvane",
+        {"Calvane_x64",
+         "Calvane",
          {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
          "(Calvane (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Calvane (SampleRate 0))",
+         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))",
+         "(Calvane (SampleRate 0))",
          "(Calvane (EQ 16))"},
-        {"Calvane_later_x64_test", "Calvane",
+        {"Calvane_later_x64_test",
+         "Calvane",
          {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
          "(Calvane (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Calvane (SampleRate 0))",
+         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))",
+         "(Calvane (SampleRate 0))",
          "(Calvane (EQ 16))"},
-        {"Wexmoor_x64", "Wexmoor",
+        {"Wexmoor_x64",
+         "Wexmoor",
          {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
          "(Wexmoor (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Wexmoor (SampleRate 0))",
+         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))",
+         "(Wexmoor (SampleRate 0))",
          "(Wexmoor (EQ 16))"},
-        {"Wexmoor_w2_x64_test", "Wexmoor",
+        {"Wexmoor_w2_x64_test",
+         "Wexmoor",
          {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
          "(Wexmoor (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Wexmoor (SampleRate 0))",
+         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))",
+         "(Wexmoor (SampleRate 0))",
          "(Wexmoor (EQ 16))"},
-        {"Lindquay_x64", "Lindquay",
+        {"Lindquay_x64",
+         "Lindquay",
          {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
          "(Lindquay (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Lindquay (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Lindquay (SampleRate 0))",
+         "(Lindquay (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))",
+         "(Lindquay (SampleRate 0))",
          "(Lindquay (EQ 16))"},
-        {"Ostrel_x64", "Ostrel",
+        {"Ostrel_x64",
+         "Ostrel",
          {"VOD", "Corner", "BitRate", "SamplesPerBit"},
          "(Ostrel (VOD 2) (Corner \"Fast\") (BitRate 1e10) (SamplesPerBit 100))",
          "(Ostrel (VOD 2) (SamplesPerBit 50))",
-         "(Ostrel (BitRate 0))", "(Ostrel (VOD 4))"},
-        {"Pemdry_x64", "Pemdry",
+         "(Ostrel (BitRate 0))",
+         "(Ostrel (VOD 4))"},
+        {"Pemdry_x64",
+         "Pemdry",
          {"VOD", "Corner", "BitRate", "SamplesPerBit"},
          "(Pemdry (VOD 1) (Corner \"Slow\") (BitRate 2.5e10) (SamplesPerBit 40))",
          "(Pemdry (VOD 3) (BitRate 2e10))",
-         "(Pemdry (SamplesPerBit -100))", "(Pemdry (VOD -1))"},
-        {"Pemdry_traced_x64_test", "Pemdry",
+         "(Pemdry (SamplesPerBit -100))",
+         "(Pemdry (VOD -1))"},
+        {"Pemdry_traced_x64_test",
+         "Pemdry",
          {"VOD", "Corner", "BitRate", "SamplesPerBit"},
          "(Pemdry (VOD 0) (Corner \"Typ\") (BitRate 1e10) (SamplesPerBit 100))",
          "(Pemdry (VOD 2) (SamplesPerBit 64))",
-         "(Pemdry (BitRate 0))", "(Pemdry (VOD 4))"},
+         "(Pemdry (BitRate 0))",
+         "(Pemdry (VOD 4))"},
     };
     return cases;
-}
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
 }
 
 class AmiContract : public testing::TestWithParam<ContractCase> {
@@ -119,10 +132,10 @@ class AmiContract : public testing::TestWithParam<ContractCase> {
 
 // Every library the build makes has its row above.
 TEST(AmiContractTable, CoversEveryBuiltLibrary) {
-    for (const auto& entry : kModelLibraryPaths) {
+    for (const std::string& library : quillon_test::BuiltLibraries()) {
         bool found = false;
-        for (const ContractCase& c : Cases()) found = found || std::string(c.library) == entry.name;
-        EXPECT_TRUE(found) << entry.name << " has no row in the contract table";
+        for (const ContractCase& c : Cases()) found = found || library == c.library;
+        EXPECT_TRUE(found) << library << " has no row in the contract table";
     }
 }
 
@@ -169,8 +182,8 @@ TEST_P(AmiContract, FullParameterStringLeavesMsgUntouched) {
     Instance i;
     i.msg = marker;
     std::string text = GetParam().full;
-    i.init_result = lib_->library().init_function()(nullptr, 0, 0, 1e-12, 1e-10, &text[0],
-                                                    nullptr, &i.handle, &i.msg);
+    i.init_result = lib_->library().init_function()(nullptr, 0, 0, 1e-12, 1e-10, &text[0], nullptr,
+                                                    &i.handle, &i.msg);
     EXPECT_EQ(i.init_result, 1);
     EXPECT_EQ(i.msg, marker);
     EXPECT_EQ(lib_->Close(i), 1);

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "blocks/fir_kernel.h"
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
 #include "tests/support/simd_cap.h"
@@ -39,6 +39,7 @@
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using QuillonModelBuilder::SimdLevel;
 
@@ -123,13 +124,6 @@ const GoldenCase kCases[] = {
     QUILLON_RECEIVER_CASES("lindquay_x64", "Lindquay_x64", "Lindquay"),
 #undef QUILLON_RECEIVER_CASES
 };
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
-}
 
 // Everything one call writes to standard output and standard error.  Both
 // file descriptors go to temporary files for the call, so the text of the C
@@ -345,8 +339,7 @@ struct LoadOrder {
 class GoldenOutputAllLoaded : public testing::TestWithParam<LoadOrder> {};
 
 TEST_P(GoldenOutputAllLoaded, EveryLibraryReproducesItsTranscripts) {
-    std::vector<std::string> order;
-    for (const auto& entry : kModelLibraryPaths) order.push_back(entry.name);
+    std::vector<std::string> order = quillon_test::BuiltLibraries();
     if (GetParam().reversed) std::reverse(order.begin(), order.end());
     std::vector<void*> handles;
     for (const std::string& library : order) {
@@ -380,10 +373,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, GoldenOutputAllLoaded,
 
 // Every library the build makes has at least one case above.
 TEST(GoldenOutputCoverage, EveryLibraryHasACase) {
-    for (const auto& entry : kModelLibraryPaths) {
+    for (const std::string& library : quillon_test::BuiltLibraries()) {
         bool found = false;
-        for (const GoldenCase& c : kCases) found = found || std::string(c.library) == entry.name;
-        EXPECT_TRUE(found) << entry.name << " has no golden case";
+        for (const GoldenCase& c : kCases) found = found || library == c.library;
+        EXPECT_TRUE(found) << library << " has no golden case";
     }
 }
 

@@ -15,12 +15,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
 #include "models/halvern/halvern.h"
 #include "models/halvern_later/halvern_later_build.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
@@ -353,16 +352,12 @@ bool SameSamples(const std::vector<double>& a, const std::vector<double>& b) {
 
 class HalvernLaterLibrary : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { lib_ = new quillon_test::ModelLibrary(Path()); }
+    static void SetUpTestSuite() {
+        lib_ = new quillon_test::ModelLibrary(quillon_test::LibraryPath("Halvern_later_x64_test"));
+    }
     static void TearDownTestSuite() {
         delete lib_;
         lib_ = nullptr;
-    }
-    static std::string Path() {
-        for (const auto& e : kModelLibraryPaths) {
-            if (std::string_view(e.name) == "Halvern_later_x64_test") return e.path;
-        }
-        return "";
     }
     static quillon_test::ModelLibrary* lib_;
 };

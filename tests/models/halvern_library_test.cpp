@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
@@ -20,7 +19,9 @@ using quillon_test::Prbs7Wave;
 
 class HalvernLibrary : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { lib_ = new quillon_test::ModelLibrary(kHalvernPath); }
+    static void SetUpTestSuite() {
+        lib_ = new quillon_test::ModelLibrary(quillon_test::LibraryPath("Halvern_x64"));
+    }
     static void TearDownTestSuite() {
         delete lib_;
         lib_ = nullptr;
@@ -35,12 +36,6 @@ class HalvernLibrary : public ::testing::Test {
         return lib_->RunThrough(parameters, wave, block);
     }
 
-    static constexpr const char* kHalvernPath = [] {
-        for (const auto& e : kModelLibraryPaths) {
-            if (std::string_view(e.name) == "Halvern_x64") return e.path;
-        }
-        return "";
-    }();
     static quillon_test::ModelLibrary* lib_;
 };
 

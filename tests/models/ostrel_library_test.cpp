@@ -8,26 +8,19 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
-
-std::string LibraryPath(std::string_view name) {
-    for (const auto& e : kModelLibraryPaths) {
-        if (name == e.name) return e.path;
-    }
-    return "";
-}
 
 // Both libraries live in one process for the whole suite, loaded in this
 // order, as a simulator running both models would hold them.

@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"
 #include "models/calvane/builds/calvane_later.h"
 #include "models/calvane/builds/calvane_x64.h"
 #include "models/calvane/builds/lindquay_x64.h"
 #include "models/calvane/builds/wexmoor_w2.h"
 #include "models/calvane/builds/wexmoor_x64.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
@@ -48,13 +49,6 @@ const ReceiverCase kReceivers[] = {
 
 const char* const kLatencyLine =
     "Latency must be lager than or equal to 0 and smaller than or equal to SamplesPerBit / 2.\n";
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
-}
 
 // ------------------------------------------------- independent signal path
 
