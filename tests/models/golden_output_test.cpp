@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "blocks/fir_kernel.h"
+#include "tests/support/library_cases.h"
 #include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
@@ -339,7 +340,10 @@ struct LoadOrder {
 class GoldenOutputAllLoaded : public testing::TestWithParam<LoadOrder> {};
 
 TEST_P(GoldenOutputAllLoaded, EveryLibraryReproducesItsTranscripts) {
-    std::vector<std::string> order = quillon_test::BuiltLibraries();
+    std::vector<std::string> order;
+    for (const quillon_test::LibraryCase& row : quillon_test::LibraryCases()) {
+        order.push_back(row.library);
+    }
     if (GetParam().reversed) std::reverse(order.begin(), order.end());
     std::vector<void*> handles;
     for (const std::string& library : order) {
@@ -371,12 +375,23 @@ INSTANTIATE_TEST_SUITE_P(Orders, GoldenOutputAllLoaded,
                              return std::string(info.param.name);
                          });
 
-// Every library the build makes has at least one case above.
+// Every library of the table of library cases has at least one case above,
+// and every case is of a library in the table, its parameter string (when it
+// has one) of the library's model.
 TEST(GoldenOutputCoverage, EveryLibraryHasACase) {
-    for (const std::string& library : quillon_test::BuiltLibraries()) {
+    for (const quillon_test::LibraryCase& row : quillon_test::LibraryCases()) {
         bool found = false;
-        for (const GoldenCase& c : kCases) found = found || library == c.library;
-        EXPECT_TRUE(found) << library << " has no golden case";
+        for (const GoldenCase& c : kCases) found = found || std::string(row.library) == c.library;
+        EXPECT_TRUE(found) << row.library << " has no golden case";
+    }
+    for (const GoldenCase& c : kCases) {
+        const quillon_test::LibraryCase* row = quillon_test::FindLibraryCase(c.library);
+        ASSERT_NE(row, nullptr) << c.name << ": " << c.library << " has no row";
+        const std::string root = std::string("(") + row->model + " ";
+        if (*c.parameters != '\0') {
+            EXPECT_EQ(std::string(c.parameters).compare(0, root.size(), root), 0)
+                << c.name << ": " << c.parameters << " is not a string of " << row->model;
+        }
     }
 }
 

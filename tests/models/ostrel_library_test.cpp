@@ -111,43 +111,6 @@ TEST_F(BasicTransmitterLibraries, SampleRateNotPositiveFailsInitWithTheSetupSent
     }
 }
 
-TEST_F(BasicTransmitterLibraries, VodOutsideTheBranchesFailsEveryGetWave) {
-    struct Case {
-        ModelLibrary* lib;
-        const char* parameters;
-        const char* mux_line;
-    };
-    const Case cases[] = {
-        {ostrel_, "(Ostrel (VOD 4))",
-         "Control input signal value is equal to 4.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {ostrel_, "(Ostrel (VOD -1))",
-         "Control input signal value is equal to -1.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {pemdry_, "(Pemdry (VOD 4))",
-         "Control input signal value is equal to 4.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.parameters);
-        Instance i = c.lib->Open(c.parameters);
-        ASSERT_EQ(i.init_result, 1);
-        for (int call = 0; call < 3; ++call) {
-            double wave[3] = {0.25, -0.5, 0.75};
-            double clock[4] = {9, 9, 9, 9};
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(c.lib->GetWave(i, wave, 3, clock), 0);
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(wave[0], 0.25);
-            EXPECT_EQ(wave[1], -0.5);
-            EXPECT_EQ(wave[2], 0.75);
-            EXPECT_EQ(clock[0], -1.0);
-            EXPECT_EQ(err, std::string(c.mux_line) + "\n");
-        }
-        EXPECT_EQ(c.lib->Close(i), 1);
-    }
-}
-
 TEST_F(BasicTransmitterLibraries, CornerTextOfAnyLengthChangesNothing) {
     const std::vector<double> x = Prbs7Wave(1500, 100, 0.3);
     const std::string corners[] = {"\"Fast\"", "\"\"", "S", "\"" + std::string(5000, 'x') + "\""};

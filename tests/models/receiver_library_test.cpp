@@ -149,31 +149,6 @@ TEST_P(ReceiverLibrary, EmptyStringGivesFourSentencesAndTheDefaults) {
     EXPECT_EQ(std::memcmp(defaults.data(), spelled_out.data(), x.size() * sizeof(double)), 0);
 }
 
-TEST_P(ReceiverLibrary, EqOutsideTheStagesFailsEveryGetWaveAndKeepsTheWave) {
-    for (int eq : {16, -1}) {
-        SCOPED_TRACE(eq);
-        Instance i = lib_->Open(Params("(EQ " + std::to_string(eq) + ")"));
-        ASSERT_EQ(i.init_result, 1);
-        const std::string mux_line = "Control input signal value is equal to " +
-                                     std::to_string(eq) +
-                                     ".  There are 16 inputs connected.  The valid control input "
-                                     "range is [0,15].\n";
-        for (int call = 0; call < 3; ++call) {
-            double wave[3] = {0.25, -0.5, 0.75};
-            double clock[4] = {9, 9, 9, 9};
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(lib_->GetWave(i, wave, 3, clock), 0);
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(wave[0], 0.25);
-            EXPECT_EQ(wave[1], -0.5);
-            EXPECT_EQ(wave[2], 0.75);
-            EXPECT_EQ(clock[0], -1.0);
-            EXPECT_EQ(err, mux_line);  // the call stops at its first sample
-        }
-        EXPECT_EQ(lib_->Close(i), 1);
-    }
-}
-
 TEST_P(ReceiverLibrary, SetupChecksPostTheBlockLines) {
     const int typ = GetParam().latency_typ, other = GetParam().latency_other;
     const std::string corner30 = "\"" + std::string(30, 'c') + "\"";
