@@ -68,7 +68,7 @@ TEST_P(AmiContract, UnreadableParametersGiveOneSentenceEachInTableOrder) {
     const Case cases[] = {
         {"", nullptr},
         {"(" + model + " (" + first + " 1", nullptr},  // unbalanced: rejected by the parser
-        {GetParam().unbalanced, nullptr},
+        {GetParam().unbalanced, nullptr},         // the row's, which the Windows build runs too
         {model + " (" + first + " 1)", nullptr},  // does not start with a parenthesis
         {"(" + model + " (" + first + " 1))", GetParam().parameters.front()},
         {"(Other (" + first + " 1))", nullptr},  // another model's root
@@ -112,7 +112,7 @@ TEST_P(AmiContract, FullParameterStringLeavesMsgUntouched) {
 TEST_P(AmiContract, FailedSetupEndsTheTextAndTheInstanceRefusesToRun) {
     for (const char* parameters : GetParam().failing_setup) {
         SCOPED_TRACE(parameters);
-        testing::internal::CaptureStderr();  // the block's line, checked per model
+        testing::internal::CaptureStderr();  // the block's line: the models' own tests read it
         Instance i = lib_->Open(parameters);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(i.init_result, 0);
