@@ -16,7 +16,7 @@
 #include "bench/block_sweep.h"
 #include "blocks/fir_kernel.h"
 #include "host/parse_number.h"
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_path.h"
 #include "tests/support/noisy_prbs.h"
 
 namespace {
@@ -201,10 +201,7 @@ bool IsReceiver(const std::string& library) {
 
 std::string SuitePath(const Options& options, const std::string& library) {
     if (!options.libdir.empty()) return options.libdir + "/" + library + ".so";
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
+    return quillon_test::LibraryPath(library);
 }
 
 struct Row {
@@ -224,8 +221,7 @@ std::vector<Row> Rows(const Options& options) {
         return {{name, options.chain, options.noise_sigma}};
     }
     std::vector<Row> rows;
-    for (const auto& entry : kModelLibraryPaths) {
-        const std::string library = entry.name;
+    for (const std::string& library : quillon_test::BuiltLibraries()) {
         // The traced build writes a line on standard output per sample: its
         // speed is that of the terminal.
         if (library == "Pemdry_traced_x64_test") continue;

@@ -1,7 +1,5 @@
 # Waveform blocks: the fixed-weight feed-forward equaliser, the Bessel
-# low-pass output filter and the jitter generator.  Object libraries only
-# pass their objects to targets that link them directly, so users link the
-# kernel (and the matrix) alongside these.
+# low-pass output filter and the jitter generator.
 # The filter kernel of the block-wise paths, with its instruction-set
 # variants chosen at run time.
 quillon_library(quillon_fir_kernel fir_kernel.cpp)

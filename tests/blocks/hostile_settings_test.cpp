@@ -18,6 +18,7 @@
 #include "blocks/blind_ffe.h"
 #include "blocks/jitter_generator.h"
 #include "blocks/sdomain_iir.h"
+#include "tests/single_item_ports.h"
 
 namespace {
 
@@ -73,19 +74,13 @@ class BesselRig {
         block.NumTaps = 64;
         block.SampleRate = 1e12;
         block.FFTSize = 128;
-        block.Input.SetBuffer(&in_, 1, 1, 0);
-        block.Output.SetBuffer(&out_, 1, 1, 0);
     }
     bool Start() { return block.Setup() && block.Initialize(); }
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(block.Run());
-        return out_;
-    }
+    double Step(double x) { return ports_.Step(x); }
     BesselLPF block;
 
   private:
-    double in_ = 0.0, out_ = 0.0;
+    quillon_test::SingleItemPorts<BesselLPF> ports_{block, block.Input, block.Output};
 };
 
 class JitterRig {
@@ -97,39 +92,25 @@ class JitterRig {
         block.Latency = 8;
         block.RJ = 1e-12;
         block.DJ = 1e-12;
-        block.Input.SetBuffer(&in_, 1, 1, 0);
-        block.Output.SetBuffer(&out_, 1, 1, 0);
     }
     bool Start() { return block.Setup() && block.Initialize(); }
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(block.Run());
-        return out_;
-    }
+    double Step(double x) { return ports_.Step(x); }
     JitterGenerator block;
 
   private:
-    double in_ = 0.0, out_ = 0.0;
+    quillon_test::SingleItemPorts<JitterGenerator> ports_{block, block.Input, block.Output};
 };
 
 // The stage's defaults: fifth-order Butterworth at 1e6 samples/s.
 class SDomainRig {
   public:
     using Block = SDomainIIR;
-    SDomainRig() {
-        block.m_dInput.SetBuffer(&in_, 1, 1, 0);
-        block.m_dOutput[0].SetBuffer(&out_, 1, 1, 0);
-    }
     bool Start() { return block.Initialize(); }
-    double Step(double x) {
-        block.m_dInput[0] = x;
-        EXPECT_TRUE(block.Run());
-        return out_;
-    }
+    double Step(double x) { return ports_.Step(x); }
     SDomainIIR block;
 
   private:
-    double in_ = 0.0, out_ = 0.0;
+    quillon_test::SingleItemPorts<SDomainIIR> ports_{block, block.m_dInput, block.m_dOutput[0]};
 };
 
 class FFERig {
@@ -138,8 +119,6 @@ class FFERig {
     FFERig() {
         SetWeights(block, {-0.1, 0.8, -0.1});
         block.SamplesPerBit = 4;
-        block.input.SetBuffer(&in_, 1, 1, 0);
-        block.output.SetBuffer(&out_, 1, 1, 0);
     }
     static void SetWeights(BlindFFE& b, const std::vector<double>& w) {
         const size_t size[2] = {1, w.size()};
@@ -147,15 +126,11 @@ class FFERig {
         b.Coefficients.CopyFrom(w.data(), w.size());
     }
     bool Start() { return block.Initialize(); }
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(block.Run());
-        return out_;
-    }
+    double Step(double x) { return ports_.Step(x); }
     BlindFFE block;
 
   private:
-    double in_ = 0.0, out_ = 0.0;
+    quillon_test::SingleItemPorts<BlindFFE> ports_{block, block.input, block.output};
 };
 
 template <typename Rig>

@@ -1,8 +1,9 @@
-// The entry-point contract that every model library keeps, run over each
-// library the build makes: sentences for unreadable parameters, the frozen
-// message text, refused null pointers and sizes, the clock-time list, failed
-// Setup and Run, block-split invariance, independent instances, and the
-// version banner of the Linux builds.
+// The entry-point contract that every model library keeps, run over the
+// row of each library in the table of library cases: sentences for
+// unreadable parameters, the frozen message text, refused null pointers and
+// sizes, the clock-time list, failed Setup, a selector out of range failing
+// every Run, block-split invariance, independent instances, and the version
+// banner of the Linux builds.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,97 +11,23 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_cases.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryCase;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
 
-struct ContractCase {
-    const char* library;  // CMake target name of the library
-    const char* model;    // model name: parameter root and sentences
-    std::vector<const char*> parameters;  // in reading order
-    const char* full;           // every parameter given, all readable and valid
-    const char* varied;         // a valid setting away from the defaults
-    const char* failing_setup;  // a string whose values make Setup fail
-    const char* failing_run;    // a string whose selector makes every Run fail
-};
-
-const std::vector<ContractCase>& Cases() {
-    static const std::vector<ContractCase> cases = {
-        {"Halvern_x64", "Halvern",
-         {"PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"},
-         "(Halvern (PRE 1) (DE 1) (VOD 2) (EN_LIMIT 1) (EN_DE 1) (EN_PRE 1) (Corner \"Fast\") "
-         "(BitRate 1e10) (SamplesPerBit 100))",
-         "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 1) (PRE 2) (EN_DE 1) (DE 1))",
-         "(Halvern (BitRate -1e10))", "(Halvern (VOD 7))"},
-        {"Halvern_later_x64_test", "Halvern",
-         {"PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"},
-         "(Halvern (PRE 1) (DE 1) (VOD 2) (EN_LIMIT 1) (EN_DE 1) (EN_PRE 1) (Corner \"Fast\") "
-         "(BitRate 1e10) (SamplesPerBit 100))",
-         "(Halvern (VOD 2) (EN_LIMIT 1) (EN_PRE 0) (PRE 2) (EN_DE 1) (DE 1))",
-         "(Halvern (SamplesPerBit 0))",
-         "(Halvern (EN_LIMIT 2) (EN_PRE 1) (PRE 3) (EN_DE 1) (DE 3))"},
-        {"Calvane_x64", "Calvane",
-         {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
-         "(Calvane (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Calvane (SampleRate 0))",
-         "(Calvane (EQ 16))"},
-        {"Calvane_later_x64_test", "Calvane",
-         {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
-         "(Calvane (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Calvane (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Calvane (SampleRate 0))",
-         "(Calvane (EQ 16))"},
-        {"Wexmoor_x64", "Wexmoor",
-         {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
-         "(Wexmoor (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Wexmoor (SampleRate 0))",
-         "(Wexmoor (EQ 16))"},
-        {"Wexmoor_w2_x64_test", "Wexmoor",
-         {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
-         "(Wexmoor (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Wexmoor (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Wexmoor (SampleRate 0))",
-         "(Wexmoor (EQ 16))"},
-        {"Lindquay_x64", "Lindquay",
-         {"SampleRate", "EQ", "SamplesPerBit", "Corner"},
-         "(Lindquay (SampleRate 1e12) (EQ 3) (SamplesPerBit 100) (Corner \"Typ\"))",
-         "(Lindquay (EQ 9) (SamplesPerBit 40) (Corner \"Weak\"))", "(Lindquay (SampleRate 0))",
-         "(Lindquay (EQ 16))"},
-        {"Ostrel_x64", "Ostrel",
-         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
-         "(Ostrel (VOD 2) (Corner \"Fast\") (BitRate 1e10) (SamplesPerBit 100))",
-         "(Ostrel (VOD 2) (SamplesPerBit 50))",
-         "(Ostrel (BitRate 0))", "(Ostrel (VOD 4))"},
-        {"Pemdry_x64", "Pemdry",
-         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
-         "(Pemdry (VOD 1) (Corner \"Slow\") (BitRate 2.5e10) (SamplesPerBit 40))",
-         "(Pemdry (VOD 3) (BitRate 2e10))",
-         "(Pemdry (SamplesPerBit -100))", "(Pemdry (VOD -1))"},
-        {"Pemdry_traced_x64_test", "Pemdry",
-         {"VOD", "Corner", "BitRate", "SamplesPerBit"},
-         "(Pemdry (VOD 0) (Corner \"Typ\") (BitRate 1e10) (SamplesPerBit 100))",
-         "(Pemdry (VOD 2) (SamplesPerBit 64))",
-         "(Pemdry (BitRate 0))", "(Pemdry (VOD 4))"},
-    };
-    return cases;
-}
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
-}
-
-class AmiContract : public testing::TestWithParam<ContractCase> {
+class AmiContract : public testing::TestWithParam<LibraryCase> {
   protected:
     void SetUp() override {
         const std::string path = LibraryPath(GetParam().library);
@@ -117,12 +44,17 @@ class AmiContract : public testing::TestWithParam<ContractCase> {
     std::unique_ptr<ModelLibrary> lib_;
 };
 
-// Every library the build makes has its row above.
-TEST(AmiContractTable, CoversEveryBuiltLibrary) {
-    for (const auto& entry : kModelLibraryPaths) {
-        bool found = false;
-        for (const ContractCase& c : Cases()) found = found || std::string(c.library) == entry.name;
-        EXPECT_TRUE(found) << entry.name << " has no row in the contract table";
+// The configure stops on a library without a row; this holds the generated
+// table to the same.
+TEST(AmiContractTable, EveryBuiltLibraryHasOneRowAndEveryRowItsLibrary) {
+    const std::vector<std::string> built = quillon_test::BuiltLibraries();
+    for (const std::string& library : built) {
+        int rows = 0;
+        for (const LibraryCase& c : quillon_test::LibraryCases()) rows += library == c.library;
+        EXPECT_EQ(rows, 1) << library;
+    }
+    for (const LibraryCase& c : quillon_test::LibraryCases()) {
+        EXPECT_FALSE(LibraryPath(c.library).empty()) << c.library << " has a row but is not built";
     }
 }
 
@@ -136,7 +68,8 @@ TEST_P(AmiContract, UnreadableParametersGiveOneSentenceEachInTableOrder) {
     const Case cases[] = {
         {"", nullptr},
         {"(" + model + " (" + first + " 1", nullptr},  // unbalanced: rejected by the parser
-        {model + " (" + first + " 1)", nullptr},       // does not start with a parenthesis
+        {GetParam().unbalanced, nullptr},         // the row's, which the Windows build runs too
+        {model + " (" + first + " 1)", nullptr},  // does not start with a parenthesis
         {"(" + model + " (" + first + " 1))", GetParam().parameters.front()},
         {"(Other (" + first + " 1))", nullptr},  // another model's root
     };
@@ -169,58 +102,88 @@ TEST_P(AmiContract, FullParameterStringLeavesMsgUntouched) {
     Instance i;
     i.msg = marker;
     std::string text = GetParam().full;
-    i.init_result = lib_->library().init_function()(nullptr, 0, 0, 1e-12, 1e-10, &text[0],
-                                                    nullptr, &i.handle, &i.msg);
+    i.init_result = lib_->library().init_function()(nullptr, 0, 0, 1e-12, 1e-10, &text[0], nullptr,
+                                                    &i.handle, &i.msg);
     EXPECT_EQ(i.init_result, 1);
     EXPECT_EQ(i.msg, marker);
     EXPECT_EQ(lib_->Close(i), 1);
 }
 
 TEST_P(AmiContract, FailedSetupEndsTheTextAndTheInstanceRefusesToRun) {
-    Instance i = lib_->Open(GetParam().failing_setup);
-    EXPECT_EQ(i.init_result, 0);
-    ASSERT_NE(i.handle, nullptr);
-    ASSERT_NE(i.msg, nullptr);
-    const std::string msg(i.msg);
-    const std::string setup = std::string("Error occurred in ") + GetParam().model + "::Setup(). ";
-    ASSERT_GE(msg.size(), setup.size());
-    EXPECT_EQ(msg.substr(msg.size() - setup.size()), setup);
-    EXPECT_EQ(msg.find("Initialize"), std::string::npos);
+    for (const char* parameters : GetParam().failing_setup) {
+        SCOPED_TRACE(parameters);
+        testing::internal::CaptureStderr();  // the block's line: the models' own tests read it
+        Instance i = lib_->Open(parameters);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(i.init_result, 0);
+        ASSERT_NE(i.handle, nullptr);
+        ASSERT_NE(i.msg, nullptr);
+        const std::string msg(i.msg);
+        const std::string setup =
+            std::string("Error occurred in ") + GetParam().model + "::Setup(). ";
+        ASSERT_GE(msg.size(), setup.size());
+        EXPECT_EQ(msg.substr(msg.size() - setup.size()), setup);
+        EXPECT_EQ(msg.find("Initialize"), std::string::npos);
 
-    // The unready instance runs nothing and fails every call, but hands out
-    // the end marker like any failing call; an empty block has no room.
-    double wave[4] = {1, 2, 3, 4};
-    double clock[5] = {7, 7, 7, 7, 7};
-    EXPECT_EQ(lib_->GetWave(i, wave, 4, clock), 0);
-    EXPECT_EQ(std::vector<double>(wave, wave + 4), (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(std::vector<double>(clock, clock + 5), (std::vector<double>{-1, 7, 7, 7, 7}));
-    clock[0] = 7;
-    EXPECT_EQ(lib_->GetWave(i, wave, 0, clock), 0);
-    EXPECT_EQ(clock[0], 7.0);
-    EXPECT_EQ(lib_->Close(i), 1);
+        // The unready instance runs nothing and fails every call, but hands
+        // out the end marker like any failing call; an empty block has no room.
+        double wave[4] = {1, 2, 3, 4};
+        double clock[5] = {7, 7, 7, 7, 7};
+        EXPECT_EQ(lib_->GetWave(i, wave, 4, clock), 0);
+        EXPECT_EQ(std::vector<double>(wave, wave + 4), (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_EQ(std::vector<double>(clock, clock + 5), (std::vector<double>{-1, 7, 7, 7, 7}));
+        clock[0] = 7;
+        EXPECT_EQ(lib_->GetWave(i, wave, 0, clock), 0);
+        EXPECT_EQ(clock[0], 7.0);
+        EXPECT_EQ(lib_->Close(i), 1);
+    }
 }
 
-TEST_P(AmiContract, FailingRunKeepsTheWaveAndTheHandedOutText) {
-    Instance i = lib_->Open(GetParam().failing_run);
-    ASSERT_EQ(i.init_result, 1);
-    ASSERT_NE(i.msg, nullptr);
-    const char* before = i.msg;
-    const std::string copy(i.msg);
-    testing::internal::CaptureStderr();
-    for (int call = 0; call < 2000; ++call) {  // each appends a Run sentence
-        double wave[3] = {0.25, -0.5, 0.75};
-        double clock[4] = {9, 9, 9, 9};
-        ASSERT_EQ(lib_->GetWave(i, wave, 3, clock), 0);
-        ASSERT_EQ(wave[0], 0.25);
-        ASSERT_EQ(wave[1], -0.5);
-        ASSERT_EQ(wave[2], 0.75);
-        ASSERT_EQ(clock[0], -1.0);
-        ASSERT_EQ(clock[1], 9.0);
+// A selector that names no input of its multiplexer passes AMI_Init and
+// fails every AMI_GetWave at its first sample: the multiplexer writes its
+// line once per call, the wave comes back as it went in, the clock list gets
+// only the end marker, and the Run sentence each call adds stays with the
+// instance (enough of them to move its storage many times over), so the
+// text AMI_Init handed out is neither moved nor changed.
+TEST_P(AmiContract, SelectorOutOfRangeFailsEveryRunAndKeepsTheWave) {
+    constexpr int kWatchedCalls = 3;  // each with its own capture of stderr
+    constexpr int kCalls = 2000;
+    for (const quillon_test::FailingRun& run : GetParam().failing_run) {
+        SCOPED_TRACE(run.parameters);
+        const std::string line = std::string(run.mux_line) + "\n";
+        Instance i = lib_->Open(run.parameters);
+        ASSERT_EQ(i.init_result, 1);
+        ASSERT_NE(i.msg, nullptr);
+        const char* handed_out = i.msg;
+        const std::string copy(i.msg);
+        for (int n = 0; n < kWatchedCalls; ++n) {
+            SCOPED_TRACE(n);
+            double wave[3] = {0.25, -0.5, 0.75};
+            double clock[4] = {9, 9, 9, 9};
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(lib_->GetWave(i, wave, 3, clock), 0);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+            EXPECT_EQ(std::vector<double>(wave, wave + 3), (std::vector<double>{0.25, -0.5, 0.75}));
+            EXPECT_EQ(std::vector<double>(clock, clock + 4), (std::vector<double>{-1, 9, 9, 9}));
+        }
+        int kept = 0;
+        testing::internal::CaptureStderr();
+        for (int n = kWatchedCalls; n < kCalls; ++n) {
+            double wave[3] = {0.25, -0.5, 0.75};
+            double clock[4] = {9, 9, 9, 9};
+            kept += lib_->GetWave(i, wave, 3, clock) == 0 && wave[0] == 0.25 && wave[1] == -0.5 &&
+                    wave[2] == 0.75 && clock[0] == -1.0 && clock[1] == 9.0;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, kCalls - kWatchedCalls);
+        std::string lines;
+        for (int n = kWatchedCalls; n < kCalls; ++n) lines += line;
+        EXPECT_TRUE(err == lines) << "the calls after the first " << kWatchedCalls << " wrote "
+                                  << err.size() << " bytes, beginning " << err.substr(0, 300);
+        EXPECT_EQ(i.msg, handed_out);
+        EXPECT_EQ(std::string(i.msg), copy);
+        EXPECT_EQ(lib_->Close(i), 1);
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(i.msg, before);
-    EXPECT_EQ(std::string(i.msg), copy);
-    EXPECT_EQ(lib_->Close(i), 1);
 }
 
 TEST_P(AmiContract, ClockTimesGetOnlyTheEndMarker) {
@@ -282,34 +245,40 @@ TEST_P(AmiContract, RefusesNullPointersAndNegativeSizes) {
 TEST_P(AmiContract, AnySplitIntoBlocksGivesTheSameSamples) {
     const size_t n = 2000;
     const std::vector<double> x = Prbs7Wave(n, 100, 0.5);
-    const std::vector<double> whole = lib_->RunThrough(GetParam().varied, x, n);
-    for (size_t block : {size_t(1), size_t(7), size_t(500), n - 1}) {
-        SCOPED_TRACE(block);
-        const std::vector<double> split = lib_->RunThrough(GetParam().varied, x, block);
-        EXPECT_EQ(std::memcmp(split.data(), whole.data(), n * sizeof(double)), 0);
+    for (const char* parameters : GetParam().varied) {
+        const std::vector<double> whole = lib_->RunThrough(parameters, x, n);
+        for (size_t block : {size_t(1), size_t(7), size_t(500), n - 1}) {
+            SCOPED_TRACE(parameters);
+            SCOPED_TRACE(block);
+            const std::vector<double> split = lib_->RunThrough(parameters, x, block);
+            EXPECT_EQ(std::memcmp(split.data(), whole.data(), n * sizeof(double)), 0);
+        }
     }
 }
 
 TEST_P(AmiContract, InterleavedInstancesDoNotDisturbEachOther) {
     const size_t n = 1200, block = 100;
     const std::vector<double> x = Prbs7Wave(n, 100, 0.5);
-    const std::vector<double> alone = lib_->RunThrough(GetParam().varied, x, n);
+    for (const char* parameters : GetParam().varied) {
+        SCOPED_TRACE(parameters);
+        const std::vector<double> alone = lib_->RunThrough(parameters, x, n);
 
-    Instance a = lib_->Open(GetParam().varied), b = lib_->Open(Root());
-    Instance c = lib_->Open(GetParam().varied);
-    std::vector<double> wa = x, wb = x, wc = x;
-    std::vector<double> clock(block + 1);
-    for (size_t start = 0; start < n; start += block) {
-        ASSERT_EQ(lib_->GetWave(a, wa.data() + start, block, clock.data()), 1);
-        ASSERT_EQ(lib_->GetWave(b, wb.data() + start, block, clock.data()), 1);
-        ASSERT_EQ(lib_->GetWave(c, wc.data() + start, block, clock.data()), 1);
+        Instance a = lib_->Open(parameters), b = lib_->Open(Root());
+        Instance c = lib_->Open(parameters);
+        std::vector<double> wa = x, wb = x, wc = x;
+        std::vector<double> clock(block + 1);
+        for (size_t start = 0; start < n; start += block) {
+            ASSERT_EQ(lib_->GetWave(a, wa.data() + start, block, clock.data()), 1);
+            ASSERT_EQ(lib_->GetWave(b, wb.data() + start, block, clock.data()), 1);
+            ASSERT_EQ(lib_->GetWave(c, wc.data() + start, block, clock.data()), 1);
+        }
+        EXPECT_EQ(std::memcmp(wa.data(), alone.data(), n * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(wc.data(), alone.data(), n * sizeof(double)), 0);
+        EXPECT_NE(std::memcmp(wb.data(), alone.data(), n * sizeof(double)), 0);
+        EXPECT_EQ(lib_->Close(a), 1);
+        EXPECT_EQ(lib_->Close(b), 1);
+        EXPECT_EQ(lib_->Close(c), 1);
     }
-    EXPECT_EQ(std::memcmp(wa.data(), alone.data(), n * sizeof(double)), 0);
-    EXPECT_EQ(std::memcmp(wc.data(), alone.data(), n * sizeof(double)), 0);
-    EXPECT_NE(std::memcmp(wb.data(), alone.data(), n * sizeof(double)), 0);
-    EXPECT_EQ(lib_->Close(a), 1);
-    EXPECT_EQ(lib_->Close(b), 1);
-    EXPECT_EQ(lib_->Close(c), 1);
 }
 
 TEST_P(AmiContract, VersionBannerPrintsItsSixLines) {
@@ -330,8 +299,8 @@ TEST_P(AmiContract, VersionBannerPrintsItsSixLines) {
     dlclose(self);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, AmiContract, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<ContractCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Libraries, AmiContract, testing::ValuesIn(quillon_test::LibraryCases()),
+                         [](const testing::TestParamInfo<LibraryCase>& info) {
                              return std::string(info.param.library);
                          });
 

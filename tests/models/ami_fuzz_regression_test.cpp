@@ -41,7 +41,7 @@ std::vector<std::string> FilesUnder(const std::string& dir) {
 class AmiFuzzRegression : public testing::TestWithParam<std::string> {};
 
 TEST_P(AmiFuzzRegression, SavedInputsKeepEveryPromise) {
-    quillon_test::ModelLibrary lib(quillon_test::LibraryPathOf(GetParam()));
+    quillon_test::ModelLibrary lib(quillon_test::LibraryPath(GetParam()));
     ASSERT_TRUE(lib.loaded());
     const quillon_fuzz::AmiEntryPoints ami = {lib.library().init_function(),
                                               lib.library().get_wave_function(),
@@ -63,7 +63,7 @@ TEST_P(AmiFuzzRegression, SavedInputsKeepEveryPromise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLibrary, AmiFuzzRegression,
-                         testing::ValuesIn(quillon_test::LibraryNames()),
+                         testing::ValuesIn(quillon_test::BuiltLibraries()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

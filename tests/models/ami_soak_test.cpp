@@ -106,7 +106,7 @@ void Cycle(const ModelLibrary& lib, const ParameterStrings& strings, std::mt1993
 }
 
 TEST_P(AmiSoak, TenThousandLivesWithVariedParameterStrings) {
-    ModelLibrary lib(quillon_test::LibraryPathOf(GetParam()));
+    ModelLibrary lib(quillon_test::LibraryPath(GetParam()));
     ASSERT_TRUE(lib.loaded());
     const quillon_test::ProbedLibrary probed = quillon_test::Probe(lib, GetParam());
     ASSERT_FALSE(probed.model.empty());
@@ -142,7 +142,7 @@ TEST_P(AmiSoak, TenThousandLivesWithVariedParameterStrings) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLibrary, AmiSoak, testing::ValuesIn(quillon_test::LibraryNames()),
+INSTANTIATE_TEST_SUITE_P(EveryLibrary, AmiSoak, testing::ValuesIn(quillon_test::BuiltLibraries()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -66,9 +66,9 @@ Outcome RunOne(const ModelLibrary& lib, const std::string& parameters,
 
 TEST(AmiThreads, EightThreadsGiveTheOutputsOfOneThread) {
     std::vector<Subject> subjects;
-    for (const std::string& name : quillon_test::LibraryNames()) {
+    for (const std::string& name : quillon_test::BuiltLibraries()) {
         Subject s;
-        s.lib = std::make_unique<ModelLibrary>(quillon_test::LibraryPathOf(name));
+        s.lib = std::make_unique<ModelLibrary>(quillon_test::LibraryPath(name));
         ASSERT_TRUE(s.lib->loaded()) << name;
         s.probed = quillon_test::Probe(*s.lib, name);
         ASSERT_FALSE(s.probed.model.empty()) << name;

@@ -8,9 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "models/calvane/builds/calvane_later.h"
@@ -26,6 +25,7 @@
 #include "models/ostrel/builds/pemdry_x64.h"
 #include "models/ostrel/ostrel.h"
 #include "tests/blocks/count_allocations.h"
+#include "tests/support/model_rig.h"
 #include "tests/support/noisy_prbs.h"
 
 namespace {
@@ -34,42 +34,17 @@ constexpr size_t kSamples = 4000;
 // Alternating: a RunBlock of this many samples, then this many Run firings.
 const size_t kPattern[][2] = {{7, 3}, {1500, 1}, {1024, 2}, {16, 0}, {1, 5}, {333, 1}};
 
-// A model with its two port items, set up and initialised.
-template <class Model>
-struct Driven {
-    template <class Build>
-    Driven(const Build& build, const std::function<void(Model&)>& configure,
-           typename Model::Port Model::*in, typename Model::Port Model::*out)
-        : m(std::make_unique<Model>(build)), out_port(out) {
-        configure(*m);
-        ((*m).*in).SetBuffer(&in_item, 1, 1, 0);
-        ((*m).*out).SetBuffer(&out_item, 1, 1, 0);
-        ready = m->Setup() && m->Initialize();
-    }
-    ~Driven() {
-        m->Finalize();
-        ((*m).*out_port).SetBuffer(nullptr, 0, 1, 0);
-    }
-    double Step(double x) {
-        in_item = x;
-        EXPECT_TRUE(m->Run());
-        return out_item;
-    }
-    std::unique_ptr<Model> m;
-    typename Model::Port Model::*out_port;
-    double in_item = 0.0;
-    double out_item = 0.0;
-    bool ready = false;
-};
+using HalvernRig = quillon_test::ModelRig<Halvern, &Halvern::dp1, &Halvern::dp2>;
+using OstrelRig = quillon_test::ModelRig<Ostrel, &Ostrel::dp1, &Ostrel::dp2>;
+using CalvaneRig = quillon_test::ModelRig<Calvane, &Calvane::input, &Calvane::output>;
 
-template <class Model, class Build>
-void ExpectBlocksMatchRun(const Build& build, const std::function<void(Model&)>& configure,
-                          typename Model::Port Model::*in, typename Model::Port Model::*out,
+template <class Rig, class Build, class Configure>
+void ExpectBlocksMatchRun(const Build& build, const Configure& configure,
                           const std::vector<double>& x) {
-    Driven<Model> per_sample(build, configure, in, out);
-    Driven<Model> blockwise(build, configure, in, out);
-    ASSERT_TRUE(per_sample.ready);
-    ASSERT_TRUE(blockwise.ready);
+    Rig per_sample(build, configure);
+    Rig blockwise(build, configure);
+    ASSERT_TRUE(per_sample.Start());
+    ASSERT_TRUE(blockwise.Start());
     std::vector<double> expected(x.size());
     for (size_t n = 0; n < x.size(); ++n) expected[n] = per_sample.Step(x[n]);
 
@@ -78,7 +53,7 @@ void ExpectBlocksMatchRun(const Build& build, const std::function<void(Model&)>&
     for (size_t p = 0; n < x.size(); ++p) {
         const size_t block = std::min(kPattern[p % 6][0], x.size() - n);
         const size_t before = AllocationCount();
-        const bool taken = blockwise.m->RunBlock(actual.data() + n, block);
+        const bool taken = blockwise->RunBlock(actual.data() + n, block);
         const size_t allocations = AllocationCount() - before;
         ASSERT_TRUE(taken);
         EXPECT_EQ(allocations, 0u) << "RunBlock of " << block << " samples";
@@ -111,7 +86,7 @@ TEST(ModelBlockPath, HalvernBuildsGiveTheBitsOfRun) {
             for (const std::vector<double>& x : Stimuli()) {
                 SCOPED_TRACE(testing::Message() << build->name << " VOD " << s.vod << " PRE "
                                                 << s.pre << " DE " << s.de);
-                ExpectBlocksMatchRun<Halvern>(
+                ExpectBlocksMatchRun<HalvernRig>(
                     *build,
                     [&s](Halvern& h) {
                         h.VOD = s.vod;
@@ -122,7 +97,7 @@ TEST(ModelBlockPath, HalvernBuildsGiveTheBitsOfRun) {
                         h.DE = s.de;
                         h.SamplesPerBit = s.spb;
                     },
-                    &Halvern::dp1, &Halvern::dp2, x);
+                    x);
             }
         }
     }
@@ -134,8 +109,8 @@ TEST(ModelBlockPath, OstrelBuildsGiveTheBitsOfRun) {
         for (int vod : {0, 3}) {
             for (const std::vector<double>& x : Stimuli()) {
                 SCOPED_TRACE(testing::Message() << build->name << " VOD " << vod);
-                ExpectBlocksMatchRun<Ostrel>(
-                    *build, [vod](Ostrel& o) { o.VOD = vod; }, &Ostrel::dp1, &Ostrel::dp2, x);
+                ExpectBlocksMatchRun<OstrelRig>(
+                    *build, [vod](Ostrel& o) { o.VOD = vod; }, x);
             }
         }
     }
@@ -148,8 +123,8 @@ TEST(ModelBlockPath, ReceiverBuildsGiveTheBitsOfRun) {
         for (int eq : {0, 7, 15}) {
             for (const std::vector<double>& x : Stimuli()) {
                 SCOPED_TRACE(testing::Message() << build->name << " EQ " << eq);
-                ExpectBlocksMatchRun<Calvane>(
-                    *build, [eq](Calvane& c) { c.EQ = eq; }, &Calvane::input, &Calvane::output, x);
+                ExpectBlocksMatchRun<CalvaneRig>(
+                    *build, [eq](Calvane& c) { c.EQ = eq; }, x);
             }
         }
     }
@@ -161,36 +136,30 @@ TEST(ModelBlockPath, DeclinesWhenASelectorNamesNoInput) {
     std::vector<double> x = quillon_test::CleanPrbs(64, 32);
     const std::vector<double> original = x;
     {
-        Driven<Halvern> h(
-            kHalvernX64, [](Halvern& m) { m.VOD = 4; }, &Halvern::dp1, &Halvern::dp2);
-        ASSERT_TRUE(h.ready);
-        EXPECT_FALSE(h.m->RunBlock(x.data(), x.size()));
+        HalvernRig h(kHalvernX64, [](Halvern& m) { m.VOD = 4; });
+        ASSERT_TRUE(h.Start());
+        EXPECT_FALSE(h->RunBlock(x.data(), x.size()));
     }
     {
-        Driven<Halvern> h(
-            kHalvernX64,
-            [](Halvern& m) {
-                m.EN_LIMIT = 2;
-                m.EN_PRE = 1;
-                m.PRE = 3;
-                m.EN_DE = 1;
-                m.DE = 3;
-            },
-            &Halvern::dp1, &Halvern::dp2);
-        ASSERT_TRUE(h.ready);
-        EXPECT_FALSE(h.m->RunBlock(x.data(), x.size()));
+        HalvernRig h(kHalvernX64, [](Halvern& m) {
+            m.EN_LIMIT = 2;
+            m.EN_PRE = 1;
+            m.PRE = 3;
+            m.EN_DE = 1;
+            m.DE = 3;
+        });
+        ASSERT_TRUE(h.Start());
+        EXPECT_FALSE(h->RunBlock(x.data(), x.size()));
     }
     {
-        Driven<Ostrel> o(
-            kOstrel, [](Ostrel& m) { m.VOD = -1; }, &Ostrel::dp1, &Ostrel::dp2);
-        ASSERT_TRUE(o.ready);
-        EXPECT_FALSE(o.m->RunBlock(x.data(), x.size()));
+        OstrelRig o(kOstrel, [](Ostrel& m) { m.VOD = -1; });
+        ASSERT_TRUE(o.Start());
+        EXPECT_FALSE(o->RunBlock(x.data(), x.size()));
     }
     {
-        Driven<Calvane> c(
-            kCalvaneX64, [](Calvane& m) { m.EQ = 16; }, &Calvane::input, &Calvane::output);
-        ASSERT_TRUE(c.ready);
-        EXPECT_FALSE(c.m->RunBlock(x.data(), x.size()));
+        CalvaneRig c(kCalvaneX64, [](Calvane& m) { m.EQ = 16; });
+        ASSERT_TRUE(c.Start());
+        EXPECT_FALSE(c->RunBlock(x.data(), x.size()));
     }
     EXPECT_EQ(x, original);
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
 #include "tests/blocks/count_allocations.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 
 namespace {
@@ -23,7 +23,7 @@ using quillon_test::ModelLibrary;
 
 // Standard output goes nowhere for the test: the traced build writes a line
 // per sample.
-class GetWaveAllocation : public testing::TestWithParam<ModelLibraryPath> {
+class GetWaveAllocation : public testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         std::fflush(stdout);
@@ -41,7 +41,7 @@ class GetWaveAllocation : public testing::TestWithParam<ModelLibraryPath> {
 };
 
 TEST_P(GetWaveAllocation, NoneAtAnyBlockSize) {
-    ModelLibrary lib(GetParam().path);
+    ModelLibrary lib(quillon_test::LibraryPath(GetParam()));
     ASSERT_TRUE(lib.loaded());
     Instance i = lib.Open("");
     ASSERT_EQ(i.init_result, 1) << (i.msg != nullptr ? i.msg : "");
@@ -57,9 +57,10 @@ TEST_P(GetWaveAllocation, NoneAtAnyBlockSize) {
     EXPECT_EQ(lib.Close(i), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLibrary, GetWaveAllocation, testing::ValuesIn(kModelLibraryPaths),
-                         [](const testing::TestParamInfo<ModelLibraryPath>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(EveryLibrary, GetWaveAllocation,
+                         testing::ValuesIn(quillon_test::BuiltLibraries()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
                          });
 
 }  // namespace

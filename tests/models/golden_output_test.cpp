@@ -31,7 +31,8 @@
 #include <vector>
 
 #include "blocks/fir_kernel.h"
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_cases.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
 #include "tests/support/simd_cap.h"
@@ -39,6 +40,7 @@
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using QuillonModelBuilder::SimdLevel;
 
@@ -123,13 +125,6 @@ const GoldenCase kCases[] = {
     QUILLON_RECEIVER_CASES("lindquay_x64", "Lindquay_x64", "Lindquay"),
 #undef QUILLON_RECEIVER_CASES
 };
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
-}
 
 // Everything one call writes to standard output and standard error.  Both
 // file descriptors go to temporary files for the call, so the text of the C
@@ -346,7 +341,9 @@ class GoldenOutputAllLoaded : public testing::TestWithParam<LoadOrder> {};
 
 TEST_P(GoldenOutputAllLoaded, EveryLibraryReproducesItsTranscripts) {
     std::vector<std::string> order;
-    for (const auto& entry : kModelLibraryPaths) order.push_back(entry.name);
+    for (const quillon_test::LibraryCase& row : quillon_test::LibraryCases()) {
+        order.push_back(row.library);
+    }
     if (GetParam().reversed) std::reverse(order.begin(), order.end());
     std::vector<void*> handles;
     for (const std::string& library : order) {
@@ -378,12 +375,23 @@ INSTANTIATE_TEST_SUITE_P(Orders, GoldenOutputAllLoaded,
                              return std::string(info.param.name);
                          });
 
-// Every library the build makes has at least one case above.
+// Every library of the table of library cases has at least one case above,
+// and every case is of a library in the table, its parameter string (when it
+// has one) of the library's model.
 TEST(GoldenOutputCoverage, EveryLibraryHasACase) {
-    for (const auto& entry : kModelLibraryPaths) {
+    for (const quillon_test::LibraryCase& row : quillon_test::LibraryCases()) {
         bool found = false;
-        for (const GoldenCase& c : kCases) found = found || std::string(c.library) == entry.name;
-        EXPECT_TRUE(found) << entry.name << " has no golden case";
+        for (const GoldenCase& c : kCases) found = found || std::string(row.library) == c.library;
+        EXPECT_TRUE(found) << row.library << " has no golden case";
+    }
+    for (const GoldenCase& c : kCases) {
+        const quillon_test::LibraryCase* row = quillon_test::FindLibraryCase(c.library);
+        ASSERT_NE(row, nullptr) << c.name << ": " << c.library << " has no row";
+        const std::string root = std::string("(") + row->model + " ";
+        if (*c.parameters != '\0') {
+            EXPECT_EQ(std::string(c.parameters).compare(0, root.size(), root), 0)
+                << c.name << ": " << c.parameters << " is not a string of " << row->model;
+        }
     }
 }
 

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
 #include "models/halvern/halvern.h"
 #include "models/halvern_later/halvern_later_build.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
+#include "tests/support/model_rig.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
@@ -48,58 +48,43 @@ struct Settings {
     int pre = 0, de = 0, vod = 0, en_limit = 0, en_de = 0, en_pre = 0;
 };
 
-// The later build's class with the given settings, for the test to set up
-// (and initialise).  The ports get one item each, as AMI_Init gives them.
-class Model {
-  public:
-    explicit Model(const Settings& s) : halvern_(std::make_unique<Halvern>(kHalvernLater)) {
-        halvern_->PRE = s.pre;
-        halvern_->DE = s.de;
-        halvern_->VOD = s.vod;
-        halvern_->EN_LIMIT = s.en_limit;
-        halvern_->EN_DE = s.en_de;
-        halvern_->EN_PRE = s.en_pre;
-        halvern_->dp1.SetBuffer(&in_, 1, 1, 0);
-        halvern_->dp2.SetBuffer(&out_, 1, 1, 0);
-    }
-    bool Setup() { return halvern_->Setup(); }
-    Halvern& operator*() { return *halvern_; }
-    Halvern* operator->() { return halvern_.get(); }
+using HalvernRig = quillon_test::ModelRig<Halvern, &Halvern::dp1, &Halvern::dp2>;
 
-    // The taps stage k was handed: a {1, 3} matrix, c0 weighing the newest sample.
-    Taps StageTaps(int k) {
-        const auto& m = halvern_->Subnetwork2.Stage(k)->Coefficients;
-        EXPECT_EQ(m.NumDimensions(), 2u);
-        EXPECT_EQ(m.Dimension(0), 1u);
-        EXPECT_EQ(m.Dimension(1), 3u);
-        EXPECT_EQ(m.NumElements(), 3u);
-        if (m.NumElements() != 3) return {};
-        const double* c = m.GetBuffer();
-        return {c[0], c[1], c[2]};
-    }
-    TapTable AllStageTaps() {
-        TapTable t;
-        for (int k = 0; k < 16; ++k) t[k] = StageTaps(k);
-        return t;
-    }
+// Writes the settings into the model, as AMI_Init's parameter reading does.
+auto Configure(const Settings& s) {
+    return [s](Halvern& h) {
+        h.PRE = s.pre;
+        h.DE = s.de;
+        h.VOD = s.vod;
+        h.EN_LIMIT = s.en_limit;
+        h.EN_DE = s.en_de;
+        h.EN_PRE = s.en_pre;
+    };
+}
 
-    // One sample through Run, as AMI_GetWave moves it; returns the output.
-    double Step(double x) {
-        in_ = x;
-        EXPECT_TRUE(halvern_->Run());
-        return out_;
-    }
-    // The value the selected stage passed on in the last Run, in front of
-    // the jitter block.
-    double BeforeJitter() const {
-        return *halvern_->m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input;
-    }
+// The taps stage k was handed: a {1, 3} matrix, c0 weighing the newest sample.
+Taps StageTaps(Halvern& h, int k) {
+    const auto& m = h.Subnetwork2.Stage(k)->Coefficients;
+    EXPECT_EQ(m.NumDimensions(), 2u);
+    EXPECT_EQ(m.Dimension(0), 1u);
+    EXPECT_EQ(m.Dimension(1), 3u);
+    EXPECT_EQ(m.NumElements(), 3u);
+    if (m.NumElements() != 3) return {};
+    const double* c = m.GetBuffer();
+    return {c[0], c[1], c[2]};
+}
 
-  private:
-    std::unique_ptr<Halvern> halvern_;
-    double in_ = 0.0;
-    double out_ = 0.0;
-};
+TapTable AllStageTaps(Halvern& h) {
+    TapTable t;
+    for (int k = 0; k < 16; ++k) t[k] = StageTaps(h, k);
+    return t;
+}
+
+// The value the selected stage passed on in the last Run, in front of the
+// jitter block.
+double BeforeJitter(const Halvern& h) {
+    return *h.m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input;
+}
 
 // The stage taps with EN_PRE, EN_DE and EN_LIMIT all 1, as the device's
 // revised table lists them: c0 by PRE part (p mod 4), c1 1.1, c2 by DE part
@@ -186,12 +171,12 @@ TEST(HalvernLaterTaps, EveryStageFollowsTheInstancesEnables) {
         s.en_pre = c.en_pre;
         s.en_de = c.en_de;
         s.en_limit = c.en_limit;
-        Model m(s);
-        ASSERT_TRUE(m.Setup());
+        HalvernRig m(kHalvernLater, Configure(s));
+        ASSERT_TRUE(m->Setup());
         const TapTable expected = ExpectedTable(c.c0_pre_part0, c.c2_de_part0, c.en_limit == 1);
         for (int k = 0; k < 16; ++k) {
             SCOPED_TRACE("stage " + std::to_string(k));
-            ExpectSameTaps(m.StageTaps(k), expected[k]);
+            ExpectSameTaps(StageTaps(*m, k), expected[k]);
             EXPECT_EQ(m->Subnetwork2.Stage(k)->SamplesPerBit, 69);
         }
     }
@@ -200,12 +185,12 @@ TEST(HalvernLaterTaps, EveryStageFollowsTheInstancesEnables) {
 TEST(HalvernLaterTaps, DisabledDeEmphasisGivesPositiveZero) {
     Settings s;
     s.en_limit = 1;
-    Model m(s);
-    ASSERT_TRUE(m.Setup());
+    HalvernRig m(kHalvernLater, Configure(s));
+    ASSERT_TRUE(m->Setup());
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(m.StageTaps(k)[2], 0.0);
-        EXPECT_FALSE(std::signbit(m.StageTaps(k)[2]));
+        EXPECT_EQ(StageTaps(*m, k)[2], 0.0);
+        EXPECT_FALSE(std::signbit(StageTaps(*m, k)[2]));
     }
 }
 
@@ -244,12 +229,11 @@ TEST(HalvernLaterNetwork, SettingsSelectTheirStageAndSwing) {
     const std::vector<double> x = quillon_test::Prbs7Wave(700, 100, 0.4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Model m(c.s);
-        ASSERT_TRUE(m.Setup());
-        ASSERT_TRUE(m->Initialize());
+        HalvernRig m(kHalvernLater, Configure(c.s));
+        ASSERT_TRUE(m.Start());
         EXPECT_EQ(m->Subnetwork2.PreEmphasis_setting, c.stage);
         EXPECT_EQ(m->Subnetwork2.C9.Value, static_cast<double>(c.stage));
-        ExpectSameTaps(m.StageTaps(c.stage), c.taps);
+        ExpectSameTaps(StageTaps(*m, c.stage), c.taps);
 
         QuillonModelBuilder::Gain<double>* scales[4] = {&m->Subnetwork1.GI0, &m->Subnetwork1.GI1,
                                                         &m->Subnetwork1.GI2, &m->Subnetwork1.GI3};
@@ -268,16 +252,15 @@ TEST(HalvernLaterNetwork, SettingsSelectTheirStageAndSwing) {
             double expected = 0.0 + u[n] * c.taps[0];
             expected = expected + (n >= 69 ? u[n - 69] : 0.0) * c.taps[1];
             expected = expected + (n >= 138 ? u[n - 138] : 0.0) * c.taps[2];
-            ASSERT_EQ(Bits(m.BeforeJitter()), Bits(expected)) << "sample " << n;
+            ASSERT_EQ(Bits(BeforeJitter(*m)), Bits(expected)) << "sample " << n;
         }
         EXPECT_TRUE(m->Finalize());
     }
 }
 
 TEST(HalvernLaterNetwork, OutputFilterAndJitterUseTheLaterSettings) {
-    Model m(Settings{});
-    ASSERT_TRUE(m.Setup());
-    ASSERT_TRUE(m->Initialize());
+    HalvernRig m(kHalvernLater, Configure(Settings{}));
+    ASSERT_TRUE(m.Start());
     EXPECT_EQ(m->Band_width, 7723570000.0);
     EXPECT_EQ(m->B2.Bandwidth, 7723570000.0);
     EXPECT_EQ(m->B2.BesselOrder, 1);
@@ -312,18 +295,19 @@ TEST(HalvernLaterInstances, EachInstanceFormsItsOwnTapsInEitherCreationOrder) {
     const TapTable enabled_table = kAllEnabled;
     for (bool defaults_first : {true, false}) {
         SCOPED_TRACE(defaults_first ? "defaults first" : "enabled first");
-        Model a(defaults), b(enabled);
+        HalvernRig a(kHalvernLater, Configure(defaults));
+        HalvernRig b(kHalvernLater, Configure(enabled));
         if (defaults_first) {
-            ASSERT_TRUE(a.Setup());
-            ASSERT_TRUE(b.Setup());
+            ASSERT_TRUE(a->Setup());
+            ASSERT_TRUE(b->Setup());
         } else {
-            ASSERT_TRUE(b.Setup());
-            ASSERT_TRUE(a.Setup());
+            ASSERT_TRUE(b->Setup());
+            ASSERT_TRUE(a->Setup());
         }
         // Both select stage 0, which differs between them.
         EXPECT_EQ(a->Subnetwork2.PreEmphasis_setting, 0);
         EXPECT_EQ(b->Subnetwork2.PreEmphasis_setting, 0);
-        const TapTable ta = a.AllStageTaps(), tb = b.AllStageTaps();
+        const TapTable ta = AllStageTaps(*a), tb = AllStageTaps(*b);
         for (int k = 0; k < 16; ++k) {
             SCOPED_TRACE("stage " + std::to_string(k));
             ExpectSameTaps(ta[k], defaults_table[k]);
@@ -338,9 +322,8 @@ TEST(HalvernLaterInstances, EachInstanceFormsItsOwnTapsInEitherCreationOrder) {
 
 // The class's output for `x`, one Run per sample as AMI_GetWave drives it.
 std::vector<double> RunInProcess(const Settings& s, const std::vector<double>& x) {
-    Model m(s);
-    EXPECT_TRUE(m.Setup());
-    EXPECT_TRUE(m->Initialize());
+    HalvernRig m(kHalvernLater, Configure(s));
+    EXPECT_TRUE(m.Start());
     std::vector<double> y(x.size());
     for (size_t n = 0; n < x.size(); ++n) y[n] = m.Step(x[n]);
     EXPECT_TRUE(m->Finalize());
@@ -353,16 +336,12 @@ bool SameSamples(const std::vector<double>& a, const std::vector<double>& b) {
 
 class HalvernLaterLibrary : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { lib_ = new quillon_test::ModelLibrary(Path()); }
+    static void SetUpTestSuite() {
+        lib_ = new quillon_test::ModelLibrary(quillon_test::LibraryPath("Halvern_later_x64_test"));
+    }
     static void TearDownTestSuite() {
         delete lib_;
         lib_ = nullptr;
-    }
-    static std::string Path() {
-        for (const auto& e : kModelLibraryPaths) {
-            if (std::string_view(e.name) == "Halvern_later_x64_test") return e.path;
-        }
-        return "";
     }
     static quillon_test::ModelLibrary* lib_;
 };

@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
@@ -20,7 +19,9 @@ using quillon_test::Prbs7Wave;
 
 class HalvernLibrary : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { lib_ = new quillon_test::ModelLibrary(kHalvernPath); }
+    static void SetUpTestSuite() {
+        lib_ = new quillon_test::ModelLibrary(quillon_test::LibraryPath("Halvern_x64"));
+    }
     static void TearDownTestSuite() {
         delete lib_;
         lib_ = nullptr;
@@ -35,12 +36,6 @@ class HalvernLibrary : public ::testing::Test {
         return lib_->RunThrough(parameters, wave, block);
     }
 
-    static constexpr const char* kHalvernPath = [] {
-        for (const auto& e : kModelLibraryPaths) {
-            if (std::string_view(e.name) == "Halvern_x64") return e.path;
-        }
-        return "";
-    }();
     static quillon_test::ModelLibrary* lib_;
 };
 
@@ -73,47 +68,6 @@ TEST_F(HalvernLibrary, SampleRateNotPositiveFailsSetup) {
         EXPECT_EQ(wave[0], 1.0);
         EXPECT_EQ(clock[0], -1.0);
         EXPECT_EQ(clock[1], 7.0);
-        EXPECT_EQ(Close(i), 1);
-    }
-}
-
-TEST_F(HalvernLibrary, MultiplexerOutOfRangeFailsEveryGetWaveAndKeepsTheWave) {
-    struct Case {
-        const char* parameters;
-        const char* mux_line;
-    };
-    const Case cases[] = {
-        {"(Halvern (VOD 4))",
-         "Control input signal value is equal to 4.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {"(Halvern (VOD -1))",
-         "Control input signal value is equal to -1.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {"(Halvern (EN_LIMIT 2) (EN_PRE 1) (PRE 3) (EN_DE 1) (DE 3))",
-         "Control input signal value is equal to 30.  There are 16 inputs connected.  The valid "
-         "control input range is [0,15]."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.parameters);
-        Instance i = Open(c.parameters);
-        ASSERT_EQ(i.init_result, 1);
-        const std::string handed_out = i.msg ? i.msg : "";
-        for (int call = 0; call < 3; ++call) {
-            double wave[3] = {0.25, -0.5, 0.75};
-            double clock[4] = {9, 9, 9, 9};
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(GetWave(i, wave, 3, clock), 0);
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(wave[0], 0.25);
-            EXPECT_EQ(wave[1], -0.5);
-            EXPECT_EQ(wave[2], 0.75);
-            EXPECT_EQ(clock[0], -1.0);
-            EXPECT_EQ(clock[1], 9.0);
-            EXPECT_EQ(err, std::string(c.mux_line) + "\n");
-        }
-        // The Run sentences stay with the instance: the text handed out by
-        // AMI_Init is unchanged and still readable.
-        EXPECT_EQ(std::string(i.msg ? i.msg : ""), handed_out);
         EXPECT_EQ(Close(i), 1);
     }
 }

@@ -29,7 +29,7 @@ const char* const kRateParameters[] = {"BitRate", "SampleRate", "SamplesPerBit"}
 class HostileRates : public testing::TestWithParam<std::string> {};
 
 TEST_P(HostileRates, NeverReportSuccessWithSamplesThatAreNotFinite) {
-    ModelLibrary lib(quillon_test::LibraryPathOf(GetParam()));
+    ModelLibrary lib(quillon_test::LibraryPath(GetParam()));
     ASSERT_TRUE(lib.loaded());
     const quillon_test::ProbedLibrary probed = quillon_test::Probe(lib, GetParam());
     ASSERT_FALSE(probed.model.empty());
@@ -72,7 +72,7 @@ TEST_P(HostileRates, NeverReportSuccessWithSamplesThatAreNotFinite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLibrary, HostileRates,
-                         testing::ValuesIn(quillon_test::LibraryNames()),
+                         testing::ValuesIn(quillon_test::BuiltLibraries()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ami_library.h"
+#include "tests/support/library_path.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ class HalvernHostile : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         std::string error;
-        library_ = AmiLibrary::Load(HALVERN_LIBRARY_PATH, error).release();
+        library_ = AmiLibrary::Load(quillon_test::LibraryPath("Halvern_x64"), error).release();
         ASSERT_NE(library_, nullptr) << error;
     }
     static void TearDownTestSuite() {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"  // generated: kModelLibraryPaths
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 
 namespace quillon_test {
@@ -30,19 +30,6 @@ struct ProbedLibrary {
     std::vector<std::string> parameters;  // in reading order
     std::vector<std::string> seeds;       // valid parameter strings of the model
 };
-
-inline std::vector<std::string> LibraryNames() {
-    std::vector<std::string> names;
-    for (const auto& e : kModelLibraryPaths) names.push_back(e.name);
-    return names;
-}
-
-inline std::string LibraryPathOf(const std::string& name) {
-    for (const auto& e : kModelLibraryPaths) {
-        if (name == e.name) return e.path;
-    }
-    return "";
-}
 
 // The sentences "The IBIS-AMI model, <model>, is unable to initialize the
 // parameter <p> from the AMI_Init arguments.  ..." of an empty string.
@@ -102,7 +89,7 @@ inline std::vector<std::string> SeedsOf(const std::string& model) {
 inline ProbedLibrary Probe(const ModelLibrary& lib, const std::string& name) {
     ProbedLibrary p;
     p.name = name;
-    p.path = LibraryPathOf(name);
+    p.path = LibraryPath(name);
     Instance i = lib.Open("");
     EXPECT_EQ(i.init_result, 1);
     const std::string msg = i.msg != nullptr ? i.msg : "";

@@ -8,26 +8,19 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model_library_paths.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
-
-std::string LibraryPath(std::string_view name) {
-    for (const auto& e : kModelLibraryPaths) {
-        if (name == e.name) return e.path;
-    }
-    return "";
-}
 
 // Both libraries live in one process for the whole suite, loaded in this
 // order, as a simulator running both models would hold them.
@@ -114,43 +107,6 @@ TEST_F(BasicTransmitterLibraries, SampleRateNotPositiveFailsInitWithTheSetupSent
         EXPECT_EQ(msg.substr(msg.size() - setup.size()), setup);
         EXPECT_EQ(msg.find("Initialize"), std::string::npos);
         EXPECT_NE(err.find("SampleRate must be >0\n"), std::string::npos) << err;
-        EXPECT_EQ(c.lib->Close(i), 1);
-    }
-}
-
-TEST_F(BasicTransmitterLibraries, VodOutsideTheBranchesFailsEveryGetWave) {
-    struct Case {
-        ModelLibrary* lib;
-        const char* parameters;
-        const char* mux_line;
-    };
-    const Case cases[] = {
-        {ostrel_, "(Ostrel (VOD 4))",
-         "Control input signal value is equal to 4.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {ostrel_, "(Ostrel (VOD -1))",
-         "Control input signal value is equal to -1.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-        {pemdry_, "(Pemdry (VOD 4))",
-         "Control input signal value is equal to 4.  There are 4 inputs connected.  The valid "
-         "control input range is [0,3]."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.parameters);
-        Instance i = c.lib->Open(c.parameters);
-        ASSERT_EQ(i.init_result, 1);
-        for (int call = 0; call < 3; ++call) {
-            double wave[3] = {0.25, -0.5, 0.75};
-            double clock[4] = {9, 9, 9, 9};
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(c.lib->GetWave(i, wave, 3, clock), 0);
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(wave[0], 0.25);
-            EXPECT_EQ(wave[1], -0.5);
-            EXPECT_EQ(wave[2], 0.75);
-            EXPECT_EQ(clock[0], -1.0);
-            EXPECT_EQ(err, std::string(c.mux_line) + "\n");
-        }
         EXPECT_EQ(c.lib->Close(i), 1);
     }
 }

@@ -19,6 +19,7 @@
 #include "models/ostrel/ostrel.h"
 #include "models/ostrel/ostrel_ami.h"
 #include "models/pemdry_traced/builds/pemdry_traced.h"
+#include "tests/support/model_rig.h"
 
 namespace {
 
@@ -56,34 +57,9 @@ inline constexpr BasicTransmitterBuild kFirstSetupInThreads = {
     &BasicTransmitterB0Store<kFirstSetupInThreads>::Get,
 };
 
-// One model with storage behind its two ports, taken through Setup and
-// Initialize after `configure` has written its parameters.
-class Network {
-  public:
-    template <class Configure>
-    Network(const BasicTransmitterBuild& build, Configure&& configure) : m(build) {
-        m.dp1.SetBuffer(&in_item, 1, 1, 0);
-        m.dp2.SetBuffer(&out_item, 1, 1, 0);
-        configure(m);
-        setup_ok = m.Setup();
-        if (setup_ok) initialize_ok = m.Initialize();
-    }
-    explicit Network(const BasicTransmitterBuild& build) : Network(build, [](Ostrel&) {}) {}
-    ~Network() { m.Finalize(); }
-
-    // One call of Run with input x; returns the model output.
-    double Step(double x) {
-        in_item = x;
-        EXPECT_TRUE(m.Run());
-        return out_item;
-    }
-
-    double in_item = 0.0;
-    double out_item = 0.0;
-    Ostrel m;
-    bool setup_ok = false;
-    bool initialize_ok = false;
-};
+// One model with its two port items, taken through Setup and Initialize by
+// Start after its configure function has written its parameters.
+using OstrelRig = quillon_test::ModelRig<Ostrel, &Ostrel::dp1, &Ostrel::dp2>;
 
 // ------------------------------------------------------------ constants
 
@@ -129,9 +105,10 @@ const ConstantCase kConstantCases[] = {
 TEST(BasicTransmitterConstants, StoredDoublesMatchTheTablesBitForBit) {
     for (const ConstantCase& c : kConstantCases) {
         SCOPED_TRACE(c.label);
-        Network net(*c.build);
+        OstrelRig net(*c.build);
+        net.Start();
         ASSERT_TRUE(net.setup_ok);
-        const Ostrel::Subnetwork_Subnetwork1& n1 = net.m.Subnetwork1;
+        const Ostrel::Subnetwork_Subnetwork1& n1 = net->Subnetwork1;
         const double swing[8] = {n1.NL1_ARG, n1.NL1_GAIN, n1.NL2_ARG, n1.NL2_GAIN,
                                  n1.NL3_ARG, n1.NL3_GAIN, n1.NL4_ARG, n1.NL4_GAIN};
         const double gains[8] = {n1.GI0.m_Gain, n1.GF0.m_Gain, n1.GI1.m_Gain, n1.GF1.m_Gain,
@@ -140,17 +117,17 @@ TEST(BasicTransmitterConstants, StoredDoublesMatchTheTablesBitForBit) {
             EXPECT_EQ(Bits(swing[k]), c.swing[k]) << "swing value " << k;
             EXPECT_EQ(Bits(gains[k]), c.swing[k]) << "gain block " << k;
         }
-        EXPECT_EQ(Bits(net.m.Band_width), c.band_width);
-        EXPECT_EQ(Bits(net.m.B2.Bandwidth), c.band_width);
-        EXPECT_EQ(Bits(net.m.Subnetwork2.J2.RJ), c.rj);
-        const QuillonModelBuilder::BlindFFE& b0 = net.m.Subnetwork2.B0;
+        EXPECT_EQ(Bits(net->Band_width), c.band_width);
+        EXPECT_EQ(Bits(net->B2.Bandwidth), c.band_width);
+        EXPECT_EQ(Bits(net->Subnetwork2.J2.RJ), c.rj);
+        const QuillonModelBuilder::BlindFFE& b0 = net->Subnetwork2.B0;
         ASSERT_EQ(b0.Coefficients.NumElements(), 3u);
         const BasicTransmitterB0Coefficients& shared = c.build->sharedB0Coefficients();
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Bits(b0.Coefficients.GetBuffer()[k]), c.taps[k]) << "tap c" << k;
             EXPECT_EQ(Bits(shared.values[k]), c.taps[k]) << "B0_Coefficients " << k;
         }
-        EXPECT_EQ(net.m.Subnetwork2.PE_width, c.pe_width);
+        EXPECT_EQ(net->Subnetwork2.PE_width, c.pe_width);
         EXPECT_EQ(b0.SamplesPerBit, static_cast<int>(c.pe_width));
     }
 }
@@ -189,13 +166,14 @@ TEST(OstrelSetup, DefaultsAndWhatSamplesPerBitAndBitRateReach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Network net(kOstrel, [&](Ostrel& m) {
+        OstrelRig net(kOstrel, [&](Ostrel& m) {
             m.SamplesPerBit = c.samples_per_bit;
             m.BitRate = c.bit_rate;
         });
+        net.Start();
         ASSERT_TRUE(net.setup_ok);
         ASSERT_TRUE(net.initialize_ok);
-        const Ostrel& m = net.m;
+        const Ostrel& m = *net;
         EXPECT_EQ(m.SampleRate, c.sample_rate);
         EXPECT_EQ(m.B2.SampleRate, c.sample_rate);
         EXPECT_EQ(m.B2.BesselOrder, 1);
@@ -227,7 +205,8 @@ TEST(OstrelSetup, SampleRateNotPositiveFailsSetup) {
     for (double bit_rate : {0.0, -1e10}) {
         SCOPED_TRACE(bit_rate);
         testing::internal::CaptureStderr();
-        Network net(kOstrel, [&](Ostrel& m) { m.BitRate = bit_rate; });
+        OstrelRig net(kOstrel, [&](Ostrel& m) { m.BitRate = bit_rate; });
+        net.Start();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(net.setup_ok);
         EXPECT_NE(err.find("SampleRate must be >0"), std::string::npos) << err;
@@ -260,24 +239,25 @@ TEST(OstrelSwing, BranchVGivesGainTimesTanhOfArgTimesX) {
     const double inputs[] = {1.0, -0.4, 0.05, 3.0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Network net(*c.build, [&](Ostrel& m) { m.VOD = c.vod; });
-        ASSERT_TRUE(net.initialize_ok);
+        OstrelRig net(*c.build, [&](Ostrel& m) { m.VOD = c.vod; });
+        ASSERT_TRUE(net.Start());
         for (double x : inputs) {
             // The multiplexer fires before the branches: it passes this
             // sample's branch value in the next call.
             net.Step(x);
             net.Step(0.0);
-            EXPECT_EQ(Bits(net.m.Subnetwork1.M9.output[0]), Bits(c.gain * std::tanh(c.arg * x)))
+            EXPECT_EQ(Bits(net->Subnetwork1.M9.output[0]), Bits(c.gain * std::tanh(c.arg * x)))
                 << "x = " << x;
         }
     }
 }
 
 TEST(OstrelSwing, Vod2AtInputOneGivesTheTableProduct) {
-    Network net(kOstrel, [](Ostrel& m) { m.VOD = 2; });
+    OstrelRig net(kOstrel, [](Ostrel& m) { m.VOD = 2; });
+    ASSERT_TRUE(net.Start());
     net.Step(1.0);
     net.Step(1.0);
-    EXPECT_EQ(Bits(net.m.Subnetwork1.M9.output[0]), Bits(0.6705108000000001 * std::tanh(3.037452)));
+    EXPECT_EQ(Bits(net->Subnetwork1.M9.output[0]), Bits(0.6705108000000001 * std::tanh(3.037452)));
 }
 
 // ----------------------------------------------------- pre-emphasis and delay
@@ -353,12 +333,12 @@ TEST(OstrelPreEmphasis, B0OutputMatchesAnIndependentReferenceBitForBit) {
     for (size_t n = 0; n < x.size(); ++n) x[n] = 0.6 * std::sin(0.37 * n + 0.5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Network net(*c.build, [&](Ostrel& m) { m.VOD = c.vod; });
-        ASSERT_TRUE(net.initialize_ok);
+        OstrelRig net(*c.build, [&](Ostrel& m) { m.VOD = c.vod; });
+        ASSERT_TRUE(net.Start());
         const std::vector<double> expected = ReferenceB0Output(x, c.arg, c.gain, c.taps, c.spacing);
         for (size_t n = 0; n < x.size(); ++n) {
             net.Step(x[n]);
-            ASSERT_EQ(Bits(net.m.Subnetwork2.B0.output[0]), Bits(expected[n])) << "call " << n;
+            ASSERT_EQ(Bits(net->Subnetwork2.B0.output[0]), Bits(expected[n])) << "call " << n;
         }
     }
 }
@@ -366,11 +346,11 @@ TEST(OstrelPreEmphasis, B0OutputMatchesAnIndependentReferenceBitForBit) {
 TEST(OstrelPreEmphasis, ImpulseReachesEachTapTwoCallsLateAndOneSpacingApart) {
     const size_t kImpulseAt = 7;
     const double g = 0.6705108 * std::tanh(3.037452);  // kDistinctTaps, branch 0
-    Network net(kDistinctTaps);
-    ASSERT_TRUE(net.initialize_ok);
+    OstrelRig net(kDistinctTaps);
+    ASSERT_TRUE(net.Start());
     for (size_t n = 0; n < 260; ++n) {
         net.Step(n == kImpulseAt ? 1.0 : 0.0);
-        const double out = net.m.Subnetwork2.B0.output[0];
+        const double out = net->Subnetwork2.B0.output[0];
         if (n == kImpulseAt + 2) {
             EXPECT_EQ(out, 0.25 * g) << n;
         } else if (n == kImpulseAt + 2 + 50) {
@@ -384,22 +364,24 @@ TEST(OstrelPreEmphasis, ImpulseReachesEachTapTwoCallsLateAndOneSpacingApart) {
 }
 
 TEST(OstrelPreEmphasis, OstrelB0PassesAHeldInputWithGain1025) {
-    Network net(kOstrel, [](Ostrel& m) { m.VOD = 1; });
+    OstrelRig net(kOstrel, [](Ostrel& m) { m.VOD = 1; });
+    ASSERT_TRUE(net.Start());
     const double x = 0.35;
     for (int n = 0; n < 110; ++n) net.Step(x);
     const double g = 0x1.70a99eca5b029p-1 * std::tanh(0x1.7e1c2e33eff1ap+1 * x);
-    const double out = net.m.Subnetwork2.B0.output[0];
+    const double out = net->Subnetwork2.B0.output[0];
     EXPECT_EQ(Bits(out), Bits(0.0 + g * -0.025 + g * 1.05 + g * -0.0));
     constexpr double kTapSumTol = 4e-16;  // -0.025 + 1.05 is 1.025 to a few ulp of g
     EXPECT_NEAR(out, 1.025 * g, kTapSumTol);
 }
 
 TEST(PemdryTraced, B0PassesAHeldInputWithGain0875) {
-    Network net(kPemdryTraced);
+    OstrelRig net(kPemdryTraced);
+    ASSERT_TRUE(net.Start());
     const double x = -0.2;
     for (int n = 0; n < 160; ++n) net.Step(x);
     const double g = 0.898338 * std::tanh(2.92145 * x);
-    const double out = net.m.Subnetwork2.B0.output[0];
+    const double out = net->Subnetwork2.B0.output[0];
     EXPECT_EQ(Bits(out), Bits(0.0 + g * -0.075 + g * 1.025 + g * -0.075));
     constexpr double kTapSumTol = 4e-16;  // the three taps sum to 0.875 to a few ulp of g
     EXPECT_NEAR(out, 0.875 * g, kTapSumTol);
@@ -410,9 +392,9 @@ TEST(PemdryTraced, B0PassesAHeldInputWithGain0875) {
 TEST(PemdryTraced, SwingStageFeedsB0WithoutTheFork) {
     testing::internal::CaptureStdout();
     {
-        Network net(kPemdryTraced);
-        ASSERT_TRUE(net.initialize_ok);
-        const Ostrel& m = net.m;
+        OstrelRig net(kPemdryTraced);
+        ASSERT_TRUE(net.Start());
+        const Ostrel& m = *net;
         EXPECT_EQ(m.m_pBuffer_Subnetwork2_input_output_output_0__To_Subnetwork2_B0_input, nullptr);
         EXPECT_EQ(m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
         const double* direct = m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input;
@@ -425,14 +407,15 @@ TEST(PemdryTraced, SwingStageFeedsB0WithoutTheFork) {
     }
     testing::internal::GetCapturedStdout();
     // The builds with the fork never use the direct connection.
-    Network ostrel(kOstrel);
-    EXPECT_EQ(ostrel.m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input, nullptr);
-    EXPECT_NE(ostrel.m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
+    OstrelRig ostrel(kOstrel);
+    ASSERT_TRUE(ostrel.Start());
+    EXPECT_EQ(ostrel->m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_B0_input, nullptr);
+    EXPECT_NE(ostrel->m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
 }
 
 TEST(PemdryX64, B0IsAPureDelayOf75AndJitterAddsNone) {
-    Network net(kPemdryX64, [](Ostrel& m) { m.VOD = 2; });
-    ASSERT_TRUE(net.initialize_ok);
+    OstrelRig net(kPemdryX64, [](Ostrel& m) { m.VOD = 2; });
+    ASSERT_TRUE(net.Start());
     const size_t n_calls = 900;
     std::vector<double> b0_in(n_calls), b0_out(n_calls), j2_in(n_calls), j2_out(n_calls);
     for (size_t n = 0; n < n_calls; ++n) {
@@ -441,11 +424,11 @@ TEST(PemdryX64, B0IsAPureDelayOf75AndJitterAddsNone) {
         net.Step(((n / 100) % 3 == 1 ? -0.5 : 0.5) + 0.01 * std::sin(0.1 * n));
         // B0's input item was overwritten after B0 fired; its newest delay
         // line entry is what it read.
-        b0_in[n] = net.m.Subnetwork1.M9.output[0];
-        b0_out[n] = net.m.Subnetwork2.B0.output[0];
-        j2_in[n] = net.m.Subnetwork2.J2.Input[0];
-        j2_out[n] = net.m.Subnetwork2.J2.Output[0];
-        ASSERT_EQ(net.m.Subnetwork2.J2.m_dJitter, 0.0) << "call " << n;
+        b0_in[n] = net->Subnetwork1.M9.output[0];
+        b0_out[n] = net->Subnetwork2.B0.output[0];
+        j2_in[n] = net->Subnetwork2.J2.Input[0];
+        j2_out[n] = net->Subnetwork2.J2.Output[0];
+        ASSERT_EQ(net->Subnetwork2.J2.m_dJitter, 0.0) << "call " << n;
     }
     for (size_t n = 0; n < n_calls; ++n) {
         // B0 reads at call n what the swing multiplexer wrote at call n - 1.
@@ -458,28 +441,31 @@ TEST(PemdryX64, B0IsAPureDelayOf75AndJitterAddsNone) {
         const double jitter_in_8_ago = n >= 8 ? j2_in[n - 8] : 0.0;
         ASSERT_NEAR(j2_out[n], jitter_in_8_ago, kInterpTol) << "call " << n;
     }
-    EXPECT_EQ(net.m.Subnetwork2.J2.m_dJitter, 0.0);
+    EXPECT_EQ(net->Subnetwork2.J2.m_dJitter, 0.0);
 }
 
 // ---------------------------------------------------------- B0_Coefficients
 
 TEST(BasicTransmitterB0Coefficients, SecondInstanceReusesTheFilledWeights) {
-    Network first(kOstrel);
+    OstrelRig first(kOstrel);
+    first.Start();
     ASSERT_TRUE(first.setup_ok);
     const BasicTransmitterB0Coefficients* storage = &kOstrel.sharedB0Coefficients();
     EXPECT_EQ(BasicTransmitterB0Store<kOstrel>::fills.load(), 1);
-    Network second(kOstrel, [](Ostrel& m) { m.VOD = 3; });
+    OstrelRig second(kOstrel, [](Ostrel& m) { m.VOD = 3; });
+    second.Start();
     ASSERT_TRUE(second.setup_ok);
     EXPECT_EQ(BasicTransmitterB0Store<kOstrel>::fills.load(), 1);
     EXPECT_EQ(&kOstrel.sharedB0Coefficients(), storage);
-    EXPECT_EQ(std::memcmp(second.m.Subnetwork2.B0.Coefficients.GetBuffer(), storage->values,
+    EXPECT_EQ(std::memcmp(second->Subnetwork2.B0.Coefficients.GetBuffer(), storage->values,
                           sizeof storage->values),
               0);
     // Each build keeps its own weights in the same process.
-    Network pemdry(kPemdryX64);
+    OstrelRig pemdry(kPemdryX64);
+    ASSERT_TRUE(pemdry.Start());
     EXPECT_NE(&kPemdryX64.sharedB0Coefficients(), storage);
-    EXPECT_EQ(pemdry.m.Subnetwork2.B0.Coefficients.GetBuffer()[1], 1.0);
-    EXPECT_EQ(Bits(second.m.Subnetwork2.B0.Coefficients.GetBuffer()[2]), 0x8000000000000000u);
+    EXPECT_EQ(pemdry->Subnetwork2.B0.Coefficients.GetBuffer()[1], 1.0);
+    EXPECT_EQ(Bits(second->Subnetwork2.B0.Coefficients.GetBuffer()[2]), 0x8000000000000000u);
 }
 
 TEST(BasicTransmitterB0Coefficients, ConcurrentFirstSetupsFillThemOnce) {
@@ -515,17 +501,17 @@ TEST(BasicTransmitterB0Coefficients, ConcurrentFirstSetupsFillThemOnce) {
 // ------------------------------------------------------------- life cycle
 
 TEST(OstrelLifeCycle, InitializeAgainAndFinalizeReleaseEveryConnection) {
-    Network net(kOstrel);
-    ASSERT_TRUE(net.initialize_ok);
-    const double* first_item = net.m.m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_;
+    OstrelRig net(kOstrel);
+    ASSERT_TRUE(net.Start());
+    const double* first_item = net->m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_;
     ASSERT_NE(first_item, nullptr);
-    EXPECT_TRUE(net.m.Initialize());  // frees the old items first (checked by the sanitizer build)
-    EXPECT_NE(net.m.m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, nullptr);
-    EXPECT_TRUE(net.m.Finalize());
-    EXPECT_EQ(net.m.m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, nullptr);
-    EXPECT_EQ(net.m.m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
-    EXPECT_EQ(net.m.m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input, nullptr);
-    EXPECT_TRUE(net.m.Initialize());
+    EXPECT_TRUE(net->Initialize());  // frees the old items first (checked by the sanitizer build)
+    EXPECT_NE(net->m_pBuffer_Subnetwork2_B0_output_To_Subnetwork2_M9_input_0_, nullptr);
+    EXPECT_TRUE(net->Finalize());
+    EXPECT_EQ(net->m_pBuffer_dp1_To_Subnetwork1_dp1_output_input, nullptr);
+    EXPECT_EQ(net->m_pBuffer_Subnetwork1_M9_output_To_Subnetwork2_input_output_input, nullptr);
+    EXPECT_EQ(net->m_pBuffer_Subnetwork2_M9_output_To_Subnetwork2_J2_Input, nullptr);
+    EXPECT_TRUE(net->Initialize());
 }
 
 TEST(OstrelLifeCycle, ModelWithoutSetupRefusesToInitializeAndStillReleases) {
@@ -541,12 +527,11 @@ TEST(OstrelLifeCycle, ModelWithoutSetupRefusesToInitializeAndStillReleases) {
 TEST(OstrelLifeCycle, VodOutsideTheBranchesFailsEveryRun) {
     for (int vod : {4, -1}) {
         SCOPED_TRACE(vod);
-        Network net(kOstrel, [&](Ostrel& m) { m.VOD = vod; });
-        ASSERT_TRUE(net.initialize_ok);
+        OstrelRig net(kOstrel, [&](Ostrel& m) { m.VOD = vod; });
+        ASSERT_TRUE(net.Start());
         testing::internal::CaptureStderr();
         for (int n = 0; n < 3; ++n) {
-            net.in_item = 0.5;
-            EXPECT_FALSE(net.m.Run());
+            EXPECT_FALSE(net.Fire(0.5));
         }
         testing::internal::GetCapturedStderr();
     }

@@ -8,11 +8,10 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "model_library_paths.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 
 namespace {
@@ -48,11 +47,7 @@ constexpr const char* kRunLine = "Stage 5 *******";
 class PemdryTraced : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string path;
-        for (const auto& e : kModelLibraryPaths) {
-            if (std::string_view(e.name) == "Pemdry_traced_x64_test") path = e.path;
-        }
-        lib_ = new ModelLibrary(path);
+        lib_ = new ModelLibrary(quillon_test::LibraryPath("Pemdry_traced_x64_test"));
     }
     static void TearDownTestSuite() {
         delete lib_;

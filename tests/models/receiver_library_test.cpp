@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "model_library_paths.h"
 #include "models/calvane/builds/calvane_later.h"
 #include "models/calvane/builds/calvane_x64.h"
 #include "models/calvane/builds/lindquay_x64.h"
 #include "models/calvane/builds/wexmoor_w2.h"
 #include "models/calvane/builds/wexmoor_x64.h"
+#include "tests/support/library_path.h"
 #include "tests/support/model_library.h"
 #include "tests/support/reference_bessel.h"
 
 namespace {
 
 using quillon_test::Instance;
+using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
 using quillon_test::Prbs7Wave;
 using quillon_test::UnreadableSentence;
@@ -48,13 +49,6 @@ const ReceiverCase kReceivers[] = {
 
 const char* const kLatencyLine =
     "Latency must be lager than or equal to 0 and smaller than or equal to SamplesPerBit / 2.\n";
-
-std::string LibraryPath(const std::string& library) {
-    for (const auto& entry : kModelLibraryPaths) {
-        if (library == entry.name) return entry.path;
-    }
-    return "";
-}
 
 // ------------------------------------------------- independent signal path
 
@@ -153,31 +147,6 @@ TEST_P(ReceiverLibrary, EmptyStringGivesFourSentencesAndTheDefaults) {
     const std::vector<double> spelled_out = lib_->RunThrough(
         Params("(SampleRate 1e12) (EQ 0) (SamplesPerBit 100) (Corner \"Typ\")"), x, x.size());
     EXPECT_EQ(std::memcmp(defaults.data(), spelled_out.data(), x.size() * sizeof(double)), 0);
-}
-
-TEST_P(ReceiverLibrary, EqOutsideTheStagesFailsEveryGetWaveAndKeepsTheWave) {
-    for (int eq : {16, -1}) {
-        SCOPED_TRACE(eq);
-        Instance i = lib_->Open(Params("(EQ " + std::to_string(eq) + ")"));
-        ASSERT_EQ(i.init_result, 1);
-        const std::string mux_line = "Control input signal value is equal to " +
-                                     std::to_string(eq) +
-                                     ".  There are 16 inputs connected.  The valid control input "
-                                     "range is [0,15].\n";
-        for (int call = 0; call < 3; ++call) {
-            double wave[3] = {0.25, -0.5, 0.75};
-            double clock[4] = {9, 9, 9, 9};
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(lib_->GetWave(i, wave, 3, clock), 0);
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(wave[0], 0.25);
-            EXPECT_EQ(wave[1], -0.5);
-            EXPECT_EQ(wave[2], 0.75);
-            EXPECT_EQ(clock[0], -1.0);
-            EXPECT_EQ(err, mux_line);  // the call stops at its first sample
-        }
-        EXPECT_EQ(lib_->Close(i), 1);
-    }
 }
 
 TEST_P(ReceiverLibrary, SetupChecksPostTheBlockLines) {

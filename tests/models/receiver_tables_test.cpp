@@ -17,6 +17,7 @@
 #include "models/calvane/builds/wexmoor_x64.h"
 #include "models/calvane/calvane.h"
 #include "tests/blocks/count_allocations.h"
+#include "tests/support/model_rig.h"
 
 namespace {
 
@@ -143,49 +144,35 @@ TEST(ReceiverTables, WindowsOnlyTablesDifferInEveryRow) {
 
 // ------------------------------------------------------- the class in process
 
-// A receiver model with its two port items attached, as AMI_Init leaves it.
-class ReceiverInProcess : public testing::TestWithParam<TableCase> {
-  protected:
-    ReceiverInProcess() : model_(*GetParam().build) {
-        model_.input.SetBuffer(&in_, 1, 1, 0);
-        model_.output.SetBuffer(&out_, 1, 1, 0);
-    }
-    double in_ = 0.0;
-    double out_ = 0.0;
-    Calvane model_;
-};
+using CalvaneRig = quillon_test::ModelRig<Calvane, &Calvane::input, &Calvane::output>;
+
+class ReceiverInProcess : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ReceiverInProcess, EveryStageRunsOnEverySampleWhateverEq) {
-    model_.EQ = 4;
-    ASSERT_TRUE(model_.Setup());
-    ASSERT_TRUE(model_.Initialize());
-    in_ = 1.0;
-    for (int n = 0; n < 2000; ++n) ASSERT_TRUE(model_.Run());
+    CalvaneRig rig(*GetParam().build, [](Calvane& m) { m.EQ = 4; });
+    ASSERT_TRUE(rig.Start());
+    for (int n = 0; n < 2000; ++n) ASSERT_TRUE(rig.Fire(1.0));
     // Each stage has settled on the step to its own DC gain.
     // Poles map inside |z| < 0.97, so after 2000 samples only rounding is left.
     constexpr double kSettledTol = 1e-12;
     for (int k = 0; k < kStageCount; ++k) {
-        EXPECT_NEAR(model_.Subnetwork1.Stage(k)->m_dOutput[0][0],
-                    DcGain(GetParam().build->stages[k]), kSettledTol)
+        EXPECT_NEAR(rig->Subnetwork1.Stage(k)->m_dOutput[0][0], DcGain(GetParam().build->stages[k]),
+                    kSettledTol)
             << "stage " << k;
     }
-    EXPECT_TRUE(model_.Finalize());
+    EXPECT_TRUE(rig->Finalize());
 }
 
 TEST_P(ReceiverInProcess, RunAllocatesNothing) {
-    model_.EQ = 15;
-    ASSERT_TRUE(model_.Setup());
-    ASSERT_TRUE(model_.Initialize());
+    CalvaneRig rig(*GetParam().build, [](Calvane& m) { m.EQ = 15; });
+    ASSERT_TRUE(rig.Start());
     bool ok = true;
     const size_t before = AllocationCount();
-    for (int n = 0; n < 3000; ++n) {
-        in_ = (n / 100) % 2 == 0 ? 0.5 : -0.5;
-        ok = model_.Run() && ok;
-    }
+    for (int n = 0; n < 3000; ++n) ok = rig.Fire((n / 100) % 2 == 0 ? 0.5 : -0.5) && ok;
     const size_t after = AllocationCount();
     EXPECT_TRUE(ok);
     EXPECT_EQ(after - before, 0u);
-    EXPECT_TRUE(model_.Finalize());
+    EXPECT_TRUE(rig->Finalize());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ReceiverInProcess, testing::ValuesIn(kTables),
