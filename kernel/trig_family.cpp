@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 #include "kernel/df_error_handler.h"
@@ -35,10 +36,12 @@ constexpr double kBelowOne = 0.9999999999999998;           // 1 - 2^-52
 constexpr double kAboveOne = 1.0000000000000002;           // 1 + 2^-52
 
 // Failing path only: posts the pieces as one line (numbers as a default
-// stream writes them), writes the substitute and reports the failure.
+// stream writes them in the classic locale, whatever global locale the host
+// has set), writes the substitute and reports the failure.
 template <class... Pieces>
 bool Reject(CTrig* pBlock, double dSubstitute, const Pieces&... pieces) {
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     (text << ... << pieces);
     DFErrorHandler::PostError(pBlock, text.str().c_str());
     pBlock->m_dOutput[0] = dSubstitute;

@@ -1,10 +1,11 @@
 #include "params/param_parser.h"
 
-#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
 #include <vector>
+
+#include "params/classic_number.h"
 
 namespace QuillonModelBuilder {
 namespace AMI {
@@ -60,7 +61,7 @@ bool ParamParser::GetValue(double& dValue, const char* pPath) {
     if (pLeaf == nullptr) return false;
     const VALUE_STRUCT& value = pLeaf->pValues[0];
     if (value.iValueType != kValueInteger && value.iValueType != kValueFloat) return false;
-    dValue = strtod(value.pValue, nullptr);
+    dValue = ClassicStrtod(value.pValue, nullptr);
     return true;
 }
 

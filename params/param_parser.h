@@ -21,7 +21,8 @@ class ParamParser {
     ParamParser(const ParamParser&) = delete;
     ParamParser& operator=(const ParamParser&) = delete;
 
-    // First value of kind integer or floating point, through strtod.
+    // First value of kind integer or floating point, read as strtod reads it
+    // in the "C" locale (whatever the process's locale).
     bool GetValue(double& dValue, const char* pPath);
     // The double form truncated toward zero; a value out of the range of int
     // (or not a number) gives -2147483648.

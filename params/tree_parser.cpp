@@ -2,9 +2,9 @@
 
 #include <limits.h>
 #include <stddef.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include "params/classic_number.h"
 #include "params/cmn.h"
 
 // Result codes of GetParsedTree and ScanForNodes.
@@ -171,10 +171,11 @@ int ISValidBuffer(const char* pText, int* piCount) {
 int GetValueType(char* pValue) {
     if (pValue == NULL || pValue[0] == '\0') return kValueNone;
     if (pValue[0] == '"') return kValueString;
+    // Numbers read as in the "C" locale, whatever locale the host runs in.
     char* pEnd = NULL;
-    (void)strtol(pValue, &pEnd, 10);
+    (void)QuillonModelBuilder::AMI::ClassicStrtol(pValue, &pEnd);
     if (*pEnd == '\0') return kValueInteger;
-    (void)strtod(pValue, &pEnd);
+    (void)QuillonModelBuilder::AMI::ClassicStrtod(pValue, &pEnd);
     if (*pEnd == '\0') return kValueFloat;
     if (strcmp(pValue, "True") == 0 || strcmp(pValue, "False") == 0) return kValueBoolean;
     return kValueString;

@@ -97,6 +97,7 @@ int ISValidBuffer(const char* pText, int* piCount);
 // Value kind of one value text: -1 null or empty, 0 string (quoted, or any
 // other bare word), 1 integer (strtol base 10 takes the whole text), 3
 // floating point (strtod takes the whole text), 2 exactly "True" or "False".
+// Both conversions read as in the "C" locale, whatever the process's locale.
 int GetValueType(char* pValue);
 
 // Releases the tree and sets *ppTree to null; null pointers do nothing.

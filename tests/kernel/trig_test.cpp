@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/single_item_ports.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ Firing Fire(Ports& ports, double input) {
 // and Initialize need no ports, Finalize and UpdateDynamicParameters leave
 // the output alone, and after a second Initialize the same input gives the
 // same bits and the same line.
-TEST(ElementwiseBlocks, BoundaryTable) {
+void ExpectBoundaryTable() {
     for (const TrigCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.block << " input " << c.input);
         std::unique_ptr<CTrig> block = c.make();
@@ -214,6 +215,16 @@ TEST(ElementwiseBlocks, BoundaryTable) {
         EXPECT_EQ(again.result, f.result);
         EXPECT_EQ(again.stderr_text, f.stderr_text);
     }
+}
+
+TEST(ElementwiseBlocks, BoundaryTable) { ExpectBoundaryTable(); }
+
+// A host whose locale has a decimal comma gets the same lines: the numbers
+// in them do not follow the locale.
+TEST(ElementwiseBlocks, BoundaryTableUnderACommaLocale) {
+    quillon_test::CommaLocale comma;
+    ASSERT_EQ(comma.error(), "");
+    ExpectBoundaryTable();
 }
 
 const std::pair<const char*, Factory> kAllBlocks[] = {

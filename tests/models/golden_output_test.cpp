@@ -9,39 +9,45 @@
 // Every case runs at the per-sample level, where AMI_GetWave fires the
 // network's Run once per sample, and at each instruction-set level of the
 // block-wise kernels that the processor offers (the library's level is set
-// before its AMI_Init); every level must give the recorded bits.
+// before its AMI_Init); every level must give the recorded bits.  Each also
+// runs under
+// a locale whose decimal mark is a comma (de_DE.UTF-8, which
+// scripts/setup.sh makes), as in a simulator that takes its locale from the
+// environment: the transcripts were recorded in the "C" locale, and the
+// parameter strings, messages and bits must not change with it.
 //
-// To record the files again, which happens at the per-sample level only and
-// only ever from a build that has first replayed them unchanged:
+// To record the files again, which happens at the per-sample level and in
+// the "C" locale only, and only ever from a build that has first replayed
+// them unchanged:
 //   QUILLON_GOLDEN_WRITE=1 ./golden_output_test
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "blocks/fir_kernel.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/library_cases.h"
 #include "tests/support/library_path.h"
+#include "tests/support/library_transcript.h"
 #include "tests/support/model_library.h"
 #include "tests/support/noisy_prbs.h"
 #include "tests/support/simd_cap.h"
 
 namespace {
 
-using quillon_test::Instance;
+using quillon_test::FirstDifference;
 using quillon_test::LibraryPath;
 using quillon_test::ModelLibrary;
+using quillon_test::RunStimulus;
 using QuillonModelBuilder::SimdLevel;
 
 constexpr std::size_t kSamplesPerBit = 32;
@@ -49,11 +55,6 @@ constexpr std::size_t kPassingSamples = 2048;  // per stimulus, for a setting th
 constexpr std::size_t kFailingSamples = 256;   // per stimulus, for one that fails
 constexpr double kNoiseSigma = 0.01;
 constexpr std::uint64_t kNoiseSeed = 20261214;
-// Block sizes of the AMI_GetWave calls, repeated from the start until the
-// wave is used up: single samples, odd sizes and the benchmark's size, so
-// that every block boundary a block-wise path has is crossed.
-const std::size_t kBlockPattern[] = {1, 7, 1024, 3, 999, 16, 17};
-
 struct GoldenCase {
     const char* name;     // file name under the golden directory, no extension
     const char* library;  // CMake target name
@@ -126,131 +127,6 @@ const GoldenCase kCases[] = {
 #undef QUILLON_RECEIVER_CASES
 };
 
-// Everything one call writes to standard output and standard error.  Both
-// file descriptors go to temporary files for the call, so the text of the C
-// library's streams and of direct writes is caught alike.
-class OutputCapture {
-  public:
-    OutputCapture() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        Redirect(1, out_);
-        Redirect(2, err_);
-    }
-    // Restores both descriptors and appends what was written, as runs of
-    // equal lines, to `transcript`.
-    void Finish(std::string& transcript) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        transcript += Runs("out", Restore(1, out_));
-        transcript += Runs("err", Restore(2, err_));
-    }
-
-  private:
-    struct Saved {
-        int saved_fd = -1;
-        std::FILE* file = nullptr;
-    };
-    static void Redirect(int fd, Saved& s) {
-        s.file = std::tmpfile();
-        s.saved_fd = dup(fd);
-        if (s.file != nullptr) dup2(fileno(s.file), fd);
-    }
-    static std::string Restore(int fd, Saved& s) {
-        std::string text;
-        if (s.saved_fd >= 0) {
-            dup2(s.saved_fd, fd);
-            close(s.saved_fd);
-        }
-        if (s.file != nullptr) {
-            std::rewind(s.file);
-            char buffer[4096];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, s.file)) > 0) text.append(buffer, n);
-            std::fclose(s.file);
-        }
-        return text;
-    }
-    // "<tag> <count>x <line>" per run of equal lines; a last line without its
-    // newline is marked.
-    static std::string Runs(const char* tag, const std::string& text) {
-        std::string result;
-        std::size_t start = 0;
-        std::string previous;
-        long count = 0;
-        auto flush = [&] {
-            if (count > 0)
-                result += std::string(tag) + " " + std::to_string(count) + "x " + previous;
-        };
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            std::string line = end == std::string::npos ? text.substr(start) + " (no newline)\n"
-                                                        : text.substr(start, end - start + 1);
-            if (count > 0 && line == previous) {
-                ++count;
-            } else {
-                flush();
-                previous = line;
-                count = 1;
-            }
-            start = end == std::string::npos ? text.size() : end + 1;
-        }
-        flush();
-        return result;
-    }
-    Saved out_;
-    Saved err_;
-};
-
-std::string Hex(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, bits);
-    return text;
-}
-
-// The transcript of one stimulus through one fresh instance.
-std::string RunStimulus(const ModelLibrary& lib, const char* parameters, const char* label,
-                        std::vector<double> wave) {
-    std::string t =
-        std::string("stimulus ") + label + " samples " + std::to_string(wave.size()) + "\n";
-    Instance i;
-    {
-        OutputCapture capture;
-        i = lib.Open(parameters);
-        capture.Finish(t);
-    }
-    t += "init " + std::to_string(i.init_result) + "\n";
-    t += std::string("msg ") + (i.msg != nullptr ? i.msg : "(none)") + "\n";
-    std::vector<double> clock(1025);
-    std::size_t first = 0;
-    for (std::size_t b = 0; first < wave.size(); ++b) {
-        const std::size_t length =
-            std::min(kBlockPattern[b % (sizeof kBlockPattern / sizeof kBlockPattern[0])],
-                     wave.size() - first);
-        clock.assign(length + 1, 0.0);
-        OutputCapture capture;
-        const long rc =
-            lib.GetWave(i, wave.data() + first, static_cast<long>(length), clock.data());
-        capture.Finish(t);
-        t += "getwave " + std::to_string(first) + " " + std::to_string(length) + " " +
-             std::to_string(rc) + " clock " + Hex(clock[0]) + "\n";
-        first += length;
-    }
-    {
-        OutputCapture capture;
-        const long rc = lib.Close(i);
-        capture.Finish(t);
-        t += "close " + std::to_string(rc) + "\n";
-    }
-    for (std::size_t n = 0; n < wave.size(); ++n) {
-        t += Hex(wave[n]);
-        t += (n % 8 == 7 || n + 1 == wave.size()) ? "\n" : " ";
-    }
-    return t;
-}
-
 std::string Transcript(const GoldenCase& c, SimdLevel level) {
     const std::string path = LibraryPath(c.library);
     if (path.empty()) return "";
@@ -269,37 +145,31 @@ std::string GoldenPath(const GoldenCase& c) {
     return std::string(QUILLON_GOLDEN_DIR) + "/" + c.name + ".txt";
 }
 
-// The first line where two transcripts differ, for a readable failure.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected);
-    std::istringstream a(actual);
-    std::string le;
-    std::string la;
-    for (int line = 1;; ++line) {
-        const bool he = static_cast<bool>(std::getline(e, le));
-        const bool ha = static_cast<bool>(std::getline(a, la));
-        if (!he && !ha) return "no difference";
-        if (!he || !ha || le != la) {
-            return "line " + std::to_string(line) + "\n  golden: " + (he ? le : "(end)") +
-                   "\n  now:    " + (ha ? la : "(end)");
-        }
-    }
-}
-
 const SimdLevel kLevels[] = {SimdLevel::kPerSample, SimdLevel::kBaseline, SimdLevel::kAvx2,
                              SimdLevel::kAvx512};
 
-class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel>> {};
+enum class TestLocale { kC, kComma };
+const TestLocale kLocales[] = {TestLocale::kC, TestLocale::kComma};
+
+class GoldenOutput : public testing::TestWithParam<std::tuple<GoldenCase, SimdLevel, TestLocale>> {
+};
 
 TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
     const GoldenCase& c = std::get<0>(GetParam());
     const SimdLevel level = std::get<1>(GetParam());
+    const bool comma_locale = std::get<2>(GetParam()) == TestLocale::kComma;
     if (static_cast<int>(level) > static_cast<int>(QuillonModelBuilder::HighestSimdLevel())) {
         GTEST_SKIP() << "the processor lacks " << QuillonModelBuilder::SimdLevelName(level);
     }
     const bool write = std::getenv("QUILLON_GOLDEN_WRITE") != nullptr;
     if (write && level != SimdLevel::kPerSample) {
         GTEST_SKIP() << "recorded at the per-sample level";
+    }
+    if (write && comma_locale) GTEST_SKIP() << "recorded in the \"C\" locale";
+    std::optional<quillon_test::CommaLocale> comma;
+    if (comma_locale) {
+        comma.emplace();
+        ASSERT_EQ(comma->error(), "");
     }
     const std::string actual = Transcript(c, level);
     ASSERT_FALSE(actual.empty()) << c.library << " is not built";
@@ -316,12 +186,15 @@ TEST_P(GoldenOutput, ReproducesTheRecordedTranscript) {
     EXPECT_TRUE(golden.str() == actual) << c.name << ": " << FirstDifference(golden.str(), actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, GoldenOutput,
-                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kLevels)),
-                         [](const testing::TestParamInfo<std::tuple<GoldenCase, SimdLevel>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    QuillonModelBuilder::SimdLevelName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, GoldenOutput,
+    testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kLevels),
+                     testing::ValuesIn(kLocales)),
+    [](const testing::TestParamInfo<std::tuple<GoldenCase, SimdLevel, TestLocale>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               QuillonModelBuilder::SimdLevelName(std::get<1>(info.param)) +
+               (std::get<2>(info.param) == TestLocale::kComma ? "_comma_locale" : "");
+    });
 
 // Every library loaded into one process before any instance is set up, in
 // one order or the other and with or without its symbols made global, as

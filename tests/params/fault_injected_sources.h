@@ -11,7 +11,9 @@
 // Everything the sources include, before the macros below, so that no
 // system header sees them.
 #include <ctype.h>
+#include <errno.h>
 #include <limits.h>
+#include <locale.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -19,6 +21,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -55,6 +58,7 @@ inline void* Realloc(void* block, size_t size) { return Refuse() ? nullptr : rea
 
 #define calloc fault_injection::Calloc
 #define realloc fault_injection::Realloc
+#include "params/classic_number.cpp"
 #include "params/cmn.cpp"
 #include "params/errlog.cpp"
 #include "params/param_parser.cpp"
