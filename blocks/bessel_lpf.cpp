@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
+#include "kernel/message_number.h"
 
 namespace QuillonModelBuilder {
 
@@ -45,11 +44,8 @@ std::string BesselLPF::CheckParameters(bool bWarn) {
 }
 
 std::string BesselLPF::NotFiniteTapsText() const {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << "SampleRate " << SampleRate << " and Bandwidth " << Bandwidth
-       << " give filter taps that are not finite numbers";
-    return os.str();
+    return "SampleRate " + MessageNumber(SampleRate) + " and Bandwidth " +
+           MessageNumber(Bandwidth) + " give filter taps that are not finite numbers";
 }
 
 bool BesselLPF::Setup() {

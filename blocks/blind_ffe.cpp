@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <locale>
-#include <sstream>
+#include <string>
 
 #include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
+#include "kernel/message_number.h"
 
 namespace QuillonModelBuilder {
 
@@ -31,11 +31,11 @@ bool BlindFFE::Initialize() {
     // enormous spacing would allocate and touch gigabytes.  Tested by
     // division so the product cannot overflow.
     if (static_cast<size_t>(SamplesPerBit) > kMaxDelayLineLength / iNumTaps) {
-        std::ostringstream os;
-        os.imbue(std::locale::classic());
-        os << "SamplesPerBit " << SamplesPerBit << " with " << iNumTaps
-           << " weights makes a delay line longer than " << kMaxDelayLineLength << " samples";
-        DFErrorHandler::PostError(this, os.str().c_str());
+        const std::string text = "SamplesPerBit " + MessageNumber(SamplesPerBit) + " with " +
+                                 MessageNumber(iNumTaps) +
+                                 " weights makes a delay line longer than " +
+                                 MessageNumber(kMaxDelayLineLength) + " samples";
+        DFErrorHandler::PostError(this, text.c_str());
         return false;
     }
     // One weight of inf or NaN makes every output inf or NaN.

@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <complex>
-#include <sstream>
+#include <string>
 
 #include "blocks/parameter_text.h"
 #include "blocks/sdomain_design.h"
 #include "kernel/df_error_handler.h"
+#include "kernel/message_number.h"
 
 namespace QuillonModelBuilder {
 
@@ -60,12 +61,11 @@ bool SDomainIIR::Initialize() {
     for (size_t i = 0; i < 6 * n; ++i) {
         if (!std::isfinite(pTaps[i])) {
             delete[] pTaps;
-            std::ostringstream text = ParameterText::Stream();
-            text << "The filter design ";
-            if (m_pStageName != nullptr) text << "of stage " << m_pStageName << " ";
-            text << "at SampleRate " << SampleRate
-                 << " gives coefficients that are not finite numbers.";
-            DFErrorHandler::PostError(this, text.str().c_str());
+            std::string text = "The filter design ";
+            if (m_pStageName != nullptr) text += std::string("of stage ") + m_pStageName + " ";
+            text += "at SampleRate " + MessageNumber(SampleRate) +
+                    " gives coefficients that are not finite numbers.";
+            DFErrorHandler::PostError(this, text.c_str());
             return false;
         }
     }

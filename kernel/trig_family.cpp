@@ -1,9 +1,9 @@
 #include <cfloat>
 #include <cmath>
-#include <locale>
-#include <sstream>
+#include <string>
 
 #include "kernel/df_error_handler.h"
+#include "kernel/message_number.h"
 #include "kernel/trig.h"
 
 namespace QuillonModelBuilder {
@@ -35,15 +35,17 @@ constexpr double kRecipMinNormal = 4.49423283715579e+307;  // 2^1022
 constexpr double kBelowOne = 0.9999999999999998;           // 1 - 2^-52
 constexpr double kAboveOne = 1.0000000000000002;           // 1 + 2^-52
 
+std::string MessagePiece(const char* text) { return text; }
+std::string MessagePiece(double value) { return MessageNumber(value); }
+
 // Failing path only: posts the pieces as one line (numbers as a default
-// stream writes them in the classic locale, whatever global locale the host
-// has set), writes the substitute and reports the failure.
+// stream writes them in the classic locale, whatever locale the host has
+// set), writes the substitute and reports the failure.
 template <class... Pieces>
 bool Reject(CTrig* pBlock, double dSubstitute, const Pieces&... pieces) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    (text << ... << pieces);
-    DFErrorHandler::PostError(pBlock, text.str().c_str());
+    std::string text;
+    ((text += MessagePiece(pieces)), ...);
+    DFErrorHandler::PostError(pBlock, text.c_str());
     pBlock->m_dOutput[0] = dSubstitute;
     return false;
 }
