@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the model libraries and the host program into build/release, the
-# tree the README's paths name; tests and benchmarks are left out.
+# tree the README's paths name; the tests are left out.
 #
 # Usage: build.sh [target...]   (default: every Linux model library and
 # ami_host; scripts/main-job.sh names the two libraries it runs)
@@ -14,5 +14,5 @@ targets=("$@")
 "$root/scripts/setup.sh" main-job
 
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
+      -DQUILLON_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$jobs" --target "${targets[@]}"

@@ -26,7 +26,7 @@ echo "== setup"
 
 echo "== release build and tests"
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
-      -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON >/dev/null
+      -DQUILLON_TESTS=ON >/dev/null
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
