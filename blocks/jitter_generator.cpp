@@ -33,6 +33,114 @@ constexpr int kMaxTaperTable = 1 << 16;
 // time can overflow even after 2^64 samples.
 constexpr double kMaxSampleInterval = 1e280;
 
+// The window of one firing seen by position: 0 is the oldest item, W − 1 the
+// newest.  RingView reads the block's rings as they stand after the shift
+// of At(oldest slot, newest slot), LinearView the linear windows of the
+// two-pass path from the firing's oldest item on.  Each also says how it
+// finds the taper of the phase at a position.
+class RingView {
+  public:
+    RingView(const JitterGenerator& j, bool bTable, int L, int S)
+        : m_pX(j.m_SampleWindow.data()),
+          m_pTime(j.m_TimeWindow.data()),
+          m_pPhase(j.m_PhaseWindow.data()),
+          m_pJitter(j.m_JitterWindow.data()),
+          m_pTaper(j.m_Taper.data()),
+          m_iW(static_cast<int>(j.m_SampleWindow.size())),
+          m_bTable(bTable),
+          m_iL(L),
+          m_iS(S) {}
+    RingView At(int iStart, int iNewest) const {
+        RingView w = *this;
+        w.m_iStart = iStart;
+        w.m_iNewest = iNewest;
+        return w;
+    }
+    double Sample(int p) const { return m_pX[Slot(p)]; }
+    double Time(int p) const { return m_pTime[Slot(p)]; }
+    double OldestTime() const { return m_pTime[m_iStart]; }
+    double NewestTime() const { return m_pTime[m_iNewest]; }
+    double Jitter(int p) const { return m_pJitter[Slot(p)]; }
+    // A phase outside 0 .. S (SamplesPerBit changed after Initialize) or a
+    // missing table takes the expression itself.
+    double TaperAt(int p) const {
+        const int d = m_pPhase[Slot(p)];
+        return (m_bTable && d >= 0 && d <= m_iS) ? m_pTaper[d] : TaperOf(d, m_iL, m_iS);
+    }
+
+  private:
+    int Slot(int p) const {
+        const int j = m_iStart + p;
+        return j >= m_iW ? j - m_iW : j;
+    }
+    const double* m_pX;
+    const double* m_pTime;
+    const int* m_pPhase;
+    const double* m_pJitter;
+    const double* m_pTaper;
+    int m_iStart = 0;
+    int m_iNewest = 0;
+    int m_iW;
+    bool m_bTable;
+    int m_iL;
+    int m_iS;
+};
+
+class LinearView {
+  public:
+    LinearView(const double* pX, const double* pTime, const int* pPhase, const double* pJitter,
+               const double* pTaper, int W)
+        : m_pX(pX),
+          m_pTime(pTime),
+          m_pPhase(pPhase),
+          m_pJitter(pJitter),
+          m_pTaper(pTaper),
+          m_pNewestTime(pTime + (W - 1)) {}
+    double Sample(int p) const { return m_pX[p]; }
+    double Time(int p) const { return m_pTime[p]; }
+    double OldestTime() const { return m_pTime[0]; }
+    double NewestTime() const { return *m_pNewestTime; }
+    double Jitter(int p) const { return m_pJitter[p]; }
+    // The caller has checked that every phase is 0 .. S and the table fits.
+    double TaperAt(int p) const { return m_pTaper[m_pPhase[p]]; }
+
+  private:
+    const double* m_pX;
+    const double* m_pTime;
+    const int* m_pPhase;
+    const double* m_pJitter;
+    const double* m_pTaper;
+    const double* m_pNewestTime;
+};
+
+// Steps 4 to 7 of the firing that took sample n, on its window of W = 2L + 1
+// items (W > 1): the output, the window resampled at the nominal time of the
+// sample L firings old shifted by its tapered jitter.
+template <class View>
+inline double OutputAt(const View& w, int64_t n, int L, int W, double T) {
+    // 4. Taper by the phase of the sample L firings old (position W − 1 − L):
+    //    1 near the sign changes, about 0 at mid-bit.
+    const int c = W - 1 - L;
+    const double g = w.TaperAt(c);
+
+    // 5. Sampling time, kept inside the window.
+    const double dTimeOldest = w.OldestTime();
+    const double dTimeNewest = w.NewestTime();
+    double t = g * w.Jitter(c) + static_cast<double>(n - L) * T;
+    if (t < dTimeOldest) t = dTimeOldest;
+    if (t > dTimeNewest) t = dTimeNewest;
+
+    // 6. Interval [o, o + 1] holding t.  The comparison also catches a NaN
+    //    time before it reaches the integer conversion.
+    const double dOffset = (t - dTimeOldest) / T;
+    const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+
+    // 7. Linear interpolation.
+    const double x0 = w.Sample(o);
+    const double t0 = w.Time(o);
+    return ((t - t0) * (w.Sample(o + 1) - x0)) / (w.Time(o + 1) - t0) + x0;
+}
+
 }  // namespace
 
 bool JitterGenerator::Setup() {
@@ -254,19 +362,8 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     // Pass 2: steps 4 to 7 of firing i read its window, items i .. i + W − 1.
     const double* pTaper = m_Taper.data();
     for (size_t i = 0; i < count; ++i) {
-        const size_t c = i + H - static_cast<size_t>(L);
-        const double g = pTaper[pPhase[c]];  // every phase here is 0 .. S
-        const double dTimeOldest = pTime[i];
-        const double dTimeNewest = pTime[i + H];
-        const int64_t n = n0 + static_cast<int64_t>(i);
-        double t = g * pJitter[c] + static_cast<double>(n - L) * T;
-        if (t < dTimeOldest) t = dTimeOldest;
-        if (t > dTimeNewest) t = dTimeNewest;
-        const double dOffset = (t - dTimeOldest) / T;
-        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
-        const size_t i0 = i + static_cast<size_t>(o);
-        const size_t i1 = i0 + 1;
-        py[i] = ((t - pTime[i0]) * (pX[i1] - pX[i0])) / (pTime[i1] - pTime[i0]) + pX[i0];
+        const LinearView w(pX + i, pTime + i, pPhase + i, pJitter + i, pTaper, W);
+        py[i] = OutputAt(w, n0 + static_cast<int64_t>(i), L, W, T);
     }
 
     // The rings again, oldest at slot 0: the last firing's window.
@@ -287,7 +384,7 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
     const int S = SamplesPerBit;
     const double T = SampleInterval;
     const bool bTable = m_iTaperSamplesPerBit == S && m_iTaperWindowLength == W;
-    const double* pTaper = m_Taper.data();
+    const RingView ring(*this, bTable, L, S);
     for (size_t iSample = 0; iSample < count; ++iSample) {
         const double x = px[iSample];
         const int64_t n = m_iSampleCount;
@@ -308,30 +405,8 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
             continue;
         }
 
-        // 4. Taper by the phase of the sample L firings old (window position
-        //    W − 1 − L): 1 near the sign changes, about 0 at mid-bit.
-        const int c = WindowSlot(W - 1 - L);
-        const int d = m_PhaseWindow[c];
-        const double g = (bTable && d >= 0 && d <= S) ? pTaper[d] : TaperOf(d, L, S);
-
-        // 5. Sampling time, kept inside the window.
-        const double dTimeOldest = m_TimeWindow[m_iWindowStart];
-        const double dTimeNewest = m_TimeWindow[iNewest];
-        double t = g * m_JitterWindow[c] + static_cast<double>(n - L) * T;
-        if (t < dTimeOldest) t = dTimeOldest;
-        if (t > dTimeNewest) t = dTimeNewest;
-
-        // 6. Interval [i − 1, i] holding t.  The comparison also catches a
-        //    NaN time before it reaches the integer conversion.
-        const double dOffset = (t - dTimeOldest) / T;
-        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
-        const int i1 = WindowSlot(o + 1);
-        const int i0 = WindowSlot(o);
-
-        // 7. Linear interpolation.
-        py[iSample] = ((t - m_TimeWindow[i0]) * (m_SampleWindow[i1] - m_SampleWindow[i0])) /
-                          (m_TimeWindow[i1] - m_TimeWindow[i0]) +
-                      m_SampleWindow[i0];
+        // 4. to 7.
+        py[iSample] = OutputAt(ring.At(m_iWindowStart, iNewest), n, L, W, T);
 
         // 8.
         ++m_iSampleCount;
