@@ -7,7 +7,7 @@ quillon_test(bessel_lpf_test bessel_lpf_test.cpp)
 target_link_libraries(bessel_lpf_test PRIVATE quillon_bessel quillon_kernel)
 
 quillon_test(jitter_generator_test jitter_generator_test.cpp)
-target_link_libraries(jitter_generator_test PRIVATE quillon_jitter quillon_kernel)
+target_link_libraries(jitter_generator_test PRIVATE quillon_jitter quillon_fir_kernel quillon_kernel)
 
 # Runs with the counting global operator new/delete of count_allocations.cpp,
 # kept apart so the other waveform tests run with the ordinary ones.
