@@ -72,6 +72,17 @@ bool BiquadCascade::Run() {
 
 namespace {
 
+// One section on one sample: x in, the section's output back, its state
+// (w1 = w[k-1], w2 = w[k-2]) advanced.  Every path of the cascade runs its
+// sections through this.
+inline double SectionStep(const double* t, double& w1, double& w2, double x) {
+    const double w0 = (x - t[4] * w1) - t[5] * w2;
+    const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
+    w2 = w1;
+    w1 = w0;
+    return y;
+}
+
 // The cascade of N sections over `count` samples with taps and state in
 // locals, so that the recursion through w1 does not pass through memory on
 // every sample; the operations are those of the loop in Filter.
@@ -88,14 +99,7 @@ void FilterInRegisters(const double* pTaps, double* pDelay1, double* pDelay2, co
     }
     for (size_t i = 0; i < count; ++i) {
         double x = px[i];
-        for (size_t s = 0; s < N; ++s) {
-            const double* ts = t + 6 * s;
-            const double w0 = (x - ts[4] * d1[s]) - ts[5] * d2[s];
-            const double y = (ts[0] * w0 + ts[1] * d1[s]) + ts[2] * d2[s];
-            d2[s] = d1[s];
-            d1[s] = w0;
-            x = y;
-        }
+        for (size_t s = 0; s < N; ++s) x = SectionStep(t + 6 * s, d1[s], d2[s], x);
         py[i] = x;
     }
     for (size_t s = 0; s < N; ++s) {
@@ -124,16 +128,9 @@ void BiquadCascade::Filter(const double* px, double* py, size_t count) {
         const bool bLast = i + 1 == count;
         double x = px[i];
         for (size_t s = 0; s < n; ++s) {
-            const double* t = m_Taps + 6 * s;
-            const double w1 = m_pDelay1[s];
-            const double w2 = m_pDelay2[s];
-            const double w0 = (x - t[4] * w1) - t[5] * w2;
-            const double y = (t[0] * w0 + t[1] * w1) + t[2] * w2;
+            x = SectionStep(m_Taps + 6 * s, m_pDelay1[s], m_pDelay2[s], x);
             const size_t k = n - 1 - s;
-            if (bLast && k != 0 && k < nOutputs) m_dOutput[k][0] = y;
-            m_pDelay2[s] = w1;
-            m_pDelay1[s] = w0;
-            x = y;
+            if (bLast && k != 0 && k < nOutputs) m_dOutput[k][0] = x;
         }
         py[i] = x;
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "blocks/jitter_nominal.h"
 #include "blocks/parameter_text.h"
 #include "kernel/df_error_handler.h"
 
@@ -32,6 +34,114 @@ constexpr int kMaxTaperTable = 1 << 16;
 // block takes differences of two of them: with the interval at most this, no
 // time can overflow even after 2^64 samples.
 constexpr double kMaxSampleInterval = 1e280;
+
+// The window of one firing seen by position: 0 is the oldest item, W − 1 the
+// newest.  RingView reads the block's rings as they stand after the shift
+// of At(oldest slot, newest slot), LinearView the linear windows of the
+// two-pass path from the firing's oldest item on.  Each also says how it
+// finds the taper of the phase at a position.
+class RingView {
+  public:
+    RingView(const JitterGenerator& j, bool bTable, int L, int S)
+        : m_pX(j.m_SampleWindow.data()),
+          m_pTime(j.m_TimeWindow.data()),
+          m_pPhase(j.m_PhaseWindow.data()),
+          m_pJitter(j.m_JitterWindow.data()),
+          m_pTaper(j.m_Taper.data()),
+          m_iW(static_cast<int>(j.m_SampleWindow.size())),
+          m_bTable(bTable),
+          m_iL(L),
+          m_iS(S) {}
+    RingView At(int iStart, int iNewest) const {
+        RingView w = *this;
+        w.m_iStart = iStart;
+        w.m_iNewest = iNewest;
+        return w;
+    }
+    double Sample(int p) const { return m_pX[Slot(p)]; }
+    double Time(int p) const { return m_pTime[Slot(p)]; }
+    double OldestTime() const { return m_pTime[m_iStart]; }
+    double NewestTime() const { return m_pTime[m_iNewest]; }
+    double Jitter(int p) const { return m_pJitter[Slot(p)]; }
+    // A phase outside 0 .. S (SamplesPerBit changed after Initialize) or a
+    // missing table takes the expression itself.
+    double TaperAt(int p) const {
+        const int d = m_pPhase[Slot(p)];
+        return (m_bTable && d >= 0 && d <= m_iS) ? m_pTaper[d] : TaperOf(d, m_iL, m_iS);
+    }
+
+  private:
+    int Slot(int p) const {
+        const int j = m_iStart + p;
+        return j >= m_iW ? j - m_iW : j;
+    }
+    const double* m_pX;
+    const double* m_pTime;
+    const int* m_pPhase;
+    const double* m_pJitter;
+    const double* m_pTaper;
+    int m_iStart = 0;
+    int m_iNewest = 0;
+    int m_iW;
+    bool m_bTable;
+    int m_iL;
+    int m_iS;
+};
+
+class LinearView {
+  public:
+    LinearView(const double* pX, const double* pTime, const int* pPhase, const double* pJitter,
+               const double* pTaper, int W)
+        : m_pX(pX),
+          m_pTime(pTime),
+          m_pPhase(pPhase),
+          m_pJitter(pJitter),
+          m_pTaper(pTaper),
+          m_pNewestTime(pTime + (W - 1)) {}
+    double Sample(int p) const { return m_pX[p]; }
+    double Time(int p) const { return m_pTime[p]; }
+    double OldestTime() const { return m_pTime[0]; }
+    double NewestTime() const { return *m_pNewestTime; }
+    double Jitter(int p) const { return m_pJitter[p]; }
+    // The caller has checked that every phase is 0 .. S and the table fits.
+    double TaperAt(int p) const { return m_pTaper[m_pPhase[p]]; }
+
+  private:
+    const double* m_pX;
+    const double* m_pTime;
+    const int* m_pPhase;
+    const double* m_pJitter;
+    const double* m_pTaper;
+    const double* m_pNewestTime;
+};
+
+// Steps 4 to 7 of the firing that took sample n, on its window of W = 2L + 1
+// items (W > 1): the output, the window resampled at the nominal time of the
+// sample L firings old shifted by its tapered jitter.
+template <class View>
+inline double OutputAt(const View& w, int64_t n, int L, int W, double T) {
+    // 4. Taper by the phase of the sample L firings old (position W − 1 − L):
+    //    1 near the sign changes, about 0 at mid-bit.
+    const int c = W - 1 - L;
+    const double g = w.TaperAt(c);
+
+    // 5. Sampling time, kept inside the window.
+    const double dTimeOldest = w.OldestTime();
+    const double dTimeNewest = w.NewestTime();
+    double t = g * w.Jitter(c) + static_cast<double>(n - L) * T;
+    if (t < dTimeOldest) t = dTimeOldest;
+    if (t > dTimeNewest) t = dTimeNewest;
+
+    // 6. Interval [o, o + 1] holding t.  The comparison also catches a NaN
+    //    time before it reaches the integer conversion.
+    const double dOffset = (t - dTimeOldest) / T;
+    const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
+
+    // 7. Linear interpolation.
+    double y;
+    Interpolate(y, t, w.Time(o), w.Time(o + 1), w.Sample(o), w.Sample(o + 1));
+    return y;
+}
 
 }  // namespace
 
@@ -149,24 +259,24 @@ bool JitterGenerator::Initialize() {
     m_LinearTime.assign(iLinear, 0.0);
     m_LinearPhase.assign(iLinear, 0);
     m_LinearJitter.assign(iLinear, 0.0);
+    m_Simd = SelectedSimdLevel();
     return true;
 }
 
-inline void JitterGenerator::AdvanceBitPhase(double x, int L) {
-    const int S = SamplesPerBit;
-    const double T = SampleInterval;
+inline bool JitterGenerator::AdvanceBitPhase(const BitPhaseState& s, double x, int S, int L,
+                                             double T) {
     // 1. Bit phase: reset by a strict sign change only; a sample of exactly 0
     //    never counts as one.
-    if (m_dPreviousInput * x < 0.0) {
-        m_iBitPhase = 0;
-    } else if (++m_iBitPhase >= S) {
-        m_iBitPhase = 0;
+    if (s.dPrevious * x < 0.0) {
+        s.iPhase = 0;
+    } else if (++s.iPhase >= S) {
+        s.iPhase = 0;
     }
-    m_dPreviousInput = x;
+    s.dPrevious = x;
 
     // 2. New jitter value at mid-bit, kept inside the window.  The two draws
     //    are separate statements: the Gaussian value must come first.
-    if (m_iBitPhase == S / 2 && m_pNormal && m_pUniform) {
+    if (s.iPhase == S / 2 && m_pNormal && m_pUniform) {
         const double dGauss = (*m_pNormal)();
         const double dUniform = (*m_pUniform)();
         double v = RJ * dGauss + dUniform;
@@ -175,8 +285,10 @@ inline void JitterGenerator::AdvanceBitPhase(double x, int L) {
         } else if (v < (L - 1) * (-T)) {
             v = (L - 1) * (-T);
         }
-        m_dJitter = v;
+        s.dJitter = v;
+        return true;
     }
+    return false;
 }
 
 bool JitterGenerator::Run() {
@@ -217,56 +329,142 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     const int S = SamplesPerBit;
     const double T = SampleInterval;
     const size_t H = static_cast<size_t>(W) - 1;  // items kept from before the pass
+    const int64_t n0 = m_iSampleCount;
     double* pX = m_LinearSample.data();
     double* pTime = m_LinearTime.data();
     int* pPhase = m_LinearPhase.data();
     double* pJitter = m_LinearJitter.data();
 
-    // The newest W − 1 items of the rings in front (oldest first).  Their
-    // phases are 0 .. S (Initialize's are 1 .. S, a firing's 0 .. S − 1),
-    // which the taper lookup of pass 2 relies on; a window that holds any
-    // other is left to the ring path.
+    // The newest W − 1 items of the rings in front (oldest first), item p
+    // from sample n0 − H + p.  Their phases are 0 .. S (Initialize's are
+    // 1 .. S, a firing's 0 .. S − 1), which the taper lookup of pass 2
+    // relies on; a window that holds any other is left to the ring path.
+    // Pass 2 also wants to know the first item whose jitter is not ±0, and
+    // whether every time is its sample's number × T (not so once
+    // SampleInterval changed after Initialize).
     bool bPhasesInRange = true;
-    for (size_t p = 0; p < H; ++p) {
+    size_t iFirstJitter = H + count;  // linear index; none yet
+    bool bNominalTimes = T > 0.0 && T <= kMaxSampleInterval && n0 >= 0 &&
+                         n0 + static_cast<int64_t>(count) <= kMaxNominalSample;
+    double dSample = static_cast<double>(n0 - static_cast<int64_t>(H));  // exact when nominal
+    for (size_t p = 0; p < H; ++p, dSample += 1.0) {
         const int slot = WindowSlot(static_cast<int>(p) + 1);
         pX[p] = m_SampleWindow[slot];
         pTime[p] = m_TimeWindow[slot];
         pPhase[p] = m_PhaseWindow[slot];
         pJitter[p] = m_JitterWindow[slot];
-        bPhasesInRange = bPhasesInRange && pPhase[p] >= 0 && pPhase[p] <= S;
+        bPhasesInRange &= pPhase[p] >= 0 && pPhase[p] <= S;
+        if (pJitter[p] != 0.0 && iFirstJitter > p) iFirstJitter = p;
+        bNominalTimes &= pTime[p] == dSample * T;
     }
     if (!bPhasesInRange) {
         GenerateOnRings(px, py, count);
         return;
     }
+    std::memcpy(pX + H, px, count * sizeof(double));
+    double dPrevious = m_dPreviousInput;
+    int iPhase = m_iBitPhase;
+    double dJitter = m_dJitter;
+    const BitPhaseState state{dPrevious, iPhase, dJitter};
+    if (state.dJitter != 0.0 && iFirstJitter > H) iFirstJitter = H;
 
-    // Pass 1, in order: steps 1 to 3 of every firing.
-    const int64_t n0 = m_iSampleCount;
-    for (size_t i = 0; i < count; ++i) {
-        const double x = px[i];
-        AdvanceBitPhase(x, L);
-        pX[H + i] = x;
-        pTime[H + i] = static_cast<double>(n0 + static_cast<int64_t>(i)) * T;
-        pPhase[H + i] = m_iBitPhase;
-        pJitter[H + i] = m_dJitter;
+    // While every jitter is ±0 and the times are nominal, pass 2 comes
+    // first: every output as if that stays so, and the sign changes pass 1
+    // needs, in one sweep.  Should pass 1 draw a jitter that is not ±0,
+    // the outputs that see it are done again below.
+    const bool bCounting = iFirstJitter == H + count && bNominalTimes;
+    if (bCounting) {
+        if (m_dUpperOffsetT != T || m_iUpperOffsetL != L) {
+            m_dUpperOffset = LeastOffsetReaching(L, T);
+            m_dUpperOffsetT = T;
+            m_iUpperOffsetL = L;
+        }
+        NominalOutputs(pX, py, count, static_cast<double>(n0 - 2 * L), L, T, m_dUpperOffset,
+                       m_SignChange, m_Simd);
     }
 
-    // Pass 2: steps 4 to 7 of firing i read its window, items i .. i + W − 1.
-    const double* pTaper = m_Taper.data();
-    for (size_t i = 0; i < count; ++i) {
-        const size_t c = i + H - static_cast<size_t>(L);
-        const double g = pTaper[pPhase[c]];  // every phase here is 0 .. S
-        const double dTimeOldest = pTime[i];
-        const double dTimeNewest = pTime[i + H];
-        const int64_t n = n0 + static_cast<int64_t>(i);
-        double t = g * pJitter[c] + static_cast<double>(n - L) * T;
-        if (t < dTimeOldest) t = dTimeOldest;
-        if (t > dTimeNewest) t = dTimeNewest;
-        const double dOffset = (t - dTimeOldest) / T;
-        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
-        const size_t i0 = i + static_cast<size_t>(o);
-        const size_t i1 = i0 + 1;
-        py[i] = ((t - pTime[i0]) * (pX[i1] - pX[i0])) / (pTime[i1] - pTime[i0]) + pX[i0];
+    // Pass 1, in order: steps 1 and 2 of every firing; the linear windows
+    // are its step 3.  Pass 2 reads a phase and a jitter only where the
+    // jitter is not ±0, and the rings take the last W firings' items.  So
+    // while counting, the firings without a sign change or a mid-bit are
+    // counted a run at a time, as each of them only adds 1 to the phase
+    // (S wrapping to 0), and only the last W firings' items are written.
+    // The others are fired one by one.  Once a jitter is not ±0, every
+    // firing is fired and its items written.
+    const size_t iKeep = count > H ? count - H - 1 : 0;  // the rings' first pass index
+    size_t i = 0;
+    if (bCounting) {
+        const int64_t M = S / 2;
+        size_t iSign = 0;  // the first sign change from i on (firing j's is bit j + L)
+        while (i < count) {
+            // The firings from i on that only count, up to the next sign
+            // change: phases p + 1 .. M − 1, or p + 1 .. S − 1 and then
+            // 0 .. M − 1.  Firing 0 compares with the previous input held in
+            // the state, and a phase of S or more (SamplesPerBit changed) is
+            // left to the firing as written.
+            const int64_t p = state.iPhase;
+            const int64_t iQuiet = p < M ? M - 1 - p : (p < S ? S - 1 - p + M : 0);
+            if (i > 0 && iQuiet > 0) {
+                if (iSign < i) {
+                    iSign = NextSignChange(m_SignChange, i + static_cast<size_t>(L),
+                                           count + static_cast<size_t>(L)) -
+                            static_cast<size_t>(L);
+                }
+                const size_t e = std::min(iSign, i + std::min(static_cast<size_t>(iQuiet), count));
+                if (e > i) {
+                    for (size_t k = std::max(i, iKeep); k < e; ++k) {
+                        const int q = state.iPhase + static_cast<int>(k + 1 - i);
+                        pPhase[H + k] = q < S ? q : q - S;
+                        pJitter[H + k] = state.dJitter;
+                    }
+                    const int q = state.iPhase + static_cast<int>(e - i);
+                    state.iPhase = q < S ? q : q - S;
+                    state.dPrevious = pX[H + e - 1];
+                    i = e;
+                    if (i == count) break;
+                }
+            }
+            // A sign change, a mid-bit or firing 0: fired as written.
+            const bool bJitter = AdvanceBitPhase(state, pX[H + i], S, L, T) && state.dJitter != 0.0;
+            if (i >= iKeep || bJitter) {
+                pPhase[H + i] = state.iPhase;
+                pJitter[H + i] = state.dJitter;
+            }
+            ++i;
+            if (bJitter) {
+                iFirstJitter = H + i - 1;
+                break;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        if (AdvanceBitPhase(state, pX[H + i], S, L, T) && state.dJitter != 0.0 &&
+            iFirstJitter == H + count) {
+            iFirstJitter = H + i;
+        }
+        pPhase[H + i] = state.iPhase;
+        pJitter[H + i] = state.dJitter;
+    }
+    m_dPreviousInput = dPrevious;
+    m_iBitPhase = iPhase;
+    m_dJitter = dJitter;
+
+    // Pass 2 for the firings that see a jitter other than ±0 (firing i
+    // reads its jitter at item i + L) or a time that is not nominal: every
+    // step, on the windows of items i .. i + W − 1.
+    const size_t iNominal = bCounting ? std::min(count, iFirstJitter > static_cast<size_t>(L)
+                                                            ? iFirstJitter - static_cast<size_t>(L)
+                                                            : 0)
+                                      : 0;
+    if (iNominal < count) {
+        for (size_t j = std::max(H, iNominal); j < H + count; ++j) {
+            pTime[j] = static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
+        }
+        const double* pTaper = m_Taper.data();
+        for (size_t k = iNominal; k < count; ++k) {
+            const LinearView w(pX + k, pTime + k, pPhase + k, pJitter + k, pTaper, W);
+            py[k] = OutputAt(w, n0 + static_cast<int64_t>(k), L, W, T);
+        }
     }
 
     // The rings again, oldest at slot 0: the last firing's window.
@@ -274,7 +472,8 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     for (int p = 0; p < W; ++p) {
         const size_t j = count - 1 + static_cast<size_t>(p);
         m_SampleWindow[p] = pX[j];
-        m_TimeWindow[p] = pTime[j];
+        m_TimeWindow[p] =
+            j < H ? pTime[j] : static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
         m_PhaseWindow[p] = pPhase[j];
         m_JitterWindow[p] = pJitter[j];
     }
@@ -287,12 +486,13 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
     const int S = SamplesPerBit;
     const double T = SampleInterval;
     const bool bTable = m_iTaperSamplesPerBit == S && m_iTaperWindowLength == W;
-    const double* pTaper = m_Taper.data();
+    const RingView ring(*this, bTable, L, S);
+    const BitPhaseState state{m_dPreviousInput, m_iBitPhase, m_dJitter};
     for (size_t iSample = 0; iSample < count; ++iSample) {
         const double x = px[iSample];
         const int64_t n = m_iSampleCount;
         // 1. and 2.
-        AdvanceBitPhase(x, L);
+        AdvanceBitPhase(state, x, S, L, T);
 
         // 3. Window shift: the newest item takes the oldest item's slot.
         const int iNewest = m_iWindowStart;
@@ -308,30 +508,8 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
             continue;
         }
 
-        // 4. Taper by the phase of the sample L firings old (window position
-        //    W − 1 − L): 1 near the sign changes, about 0 at mid-bit.
-        const int c = WindowSlot(W - 1 - L);
-        const int d = m_PhaseWindow[c];
-        const double g = (bTable && d >= 0 && d <= S) ? pTaper[d] : TaperOf(d, L, S);
-
-        // 5. Sampling time, kept inside the window.
-        const double dTimeOldest = m_TimeWindow[m_iWindowStart];
-        const double dTimeNewest = m_TimeWindow[iNewest];
-        double t = g * m_JitterWindow[c] + static_cast<double>(n - L) * T;
-        if (t < dTimeOldest) t = dTimeOldest;
-        if (t > dTimeNewest) t = dTimeNewest;
-
-        // 6. Interval [i − 1, i] holding t.  The comparison also catches a
-        //    NaN time before it reaches the integer conversion.
-        const double dOffset = (t - dTimeOldest) / T;
-        const int o = (dOffset < static_cast<double>(W - 1)) ? static_cast<int>(dOffset) : W - 2;
-        const int i1 = WindowSlot(o + 1);
-        const int i0 = WindowSlot(o);
-
-        // 7. Linear interpolation.
-        py[iSample] = ((t - m_TimeWindow[i0]) * (m_SampleWindow[i1] - m_SampleWindow[i0])) /
-                          (m_TimeWindow[i1] - m_TimeWindow[i0]) +
-                      m_SampleWindow[i0];
+        // 4. to 7.
+        py[iSample] = OutputAt(ring.At(m_iWindowStart, iNewest), n, L, W, T);
 
         // 8.
         ++m_iSampleCount;

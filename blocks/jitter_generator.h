@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "blocks/fir_kernel.h"
 #include "kernel/RandomNumberGenerator.h"
 #include "kernel/circular_buffer.h"
 #include "kernel/dfmodel.h"
@@ -103,11 +104,33 @@ class JitterGenerator : public DFModel {
     std::vector<double> m_LinearTime;
     std::vector<int> m_LinearPhase;
     std::vector<double> m_LinearJitter;
+    // For passes without jitter (see GenerateInPasses): the instruction set
+    // of their outputs, taken at Initialize; the strict sign changes of a
+    // pass, a bit a firing; and the least offset that takes the interval
+    // right of position L (LeastOffsetReaching), for the SampleInterval and
+    // Latency it was found for.
+    SimdLevel m_Simd = SimdLevel::kBaseline;
+    uint64_t m_SignChange[(kBlockChunk + kMaxLinearWindow / 2 + 63) / 64];
+    double m_dUpperOffset = 0.0;
+    double m_dUpperOffsetT = 0.0;
+    int m_iUpperOffsetL = -1;
+
+    // What steps 1 and 2 carry from one firing to the next: m_dPreviousInput,
+    // m_iBitPhase and m_dJitter themselves (the ring path), or locals that
+    // a pass copies them to, so that its loops keep them in registers.
+    struct BitPhaseState {
+        double& dPrevious;
+        int& iPhase;
+        double& dJitter;
+    };
 
     // Steps 1 and 2 of a firing on input x: the bit phase, and at mid-bit a
-    // new jitter value drawn and kept inside the window of half-width L.
-    // Both paths below run it on every sample in order.
-    inline void AdvanceBitPhase(double x, int L);
+    // new jitter value drawn and kept inside the window of half-width L;
+    // true when it drew.  Both paths below fire every firing through it,
+    // except the firings of a pass without jitter that have no sign change
+    // and no mid-bit: for those the pass adds up what this would do to the
+    // phase, 1 a firing (see GenerateInPasses).
+    inline bool AdvanceBitPhase(const BitPhaseState& s, double x, int S, int L, double T);
 
     // Firings one at a time on the rings: Run's own sequence of steps.
     void GenerateOnRings(const double* x, double* y, size_t count);
@@ -116,6 +139,15 @@ class JitterGenerator : public DFModel {
     // part that depends on the previous sample), then each output from its
     // own window, independent of the others.  Needs W > 1 and the taper
     // table.
+    //
+    // While no window holds a jitter other than ±0 and every time is its
+    // sample's number × SampleInterval (every receiver: RJ = DJ = 0), the
+    // outputs are the interpolation at the nominal times (NominalOutputs,
+    // same bits, many at once), computed first; pass 1 then fires only the
+    // firings with a sign change or a mid-bit, and counts the others a run
+    // at a time, as each of them only adds 1 to the phase (modulo
+    // SamplesPerBit).  A jitter other than ±0 drawn on the way sends the
+    // outputs that see it, and every firing after it, through every step.
     void GenerateInPasses(const double* x, double* y, size_t count);
 };
 

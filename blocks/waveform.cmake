@@ -10,5 +10,5 @@ target_link_libraries(quillon_ffe PUBLIC quillon_matrix quillon_kernel quillon_f
 quillon_library(quillon_bessel bessel_lpf.cpp)
 target_link_libraries(quillon_bessel PUBLIC quillon_kernel quillon_fir_kernel)
 
-quillon_library(quillon_jitter jitter_generator.cpp)
-target_link_libraries(quillon_jitter PUBLIC quillon_kernel)
+quillon_library(quillon_jitter jitter_generator.cpp jitter_nominal.cpp)
+target_link_libraries(quillon_jitter PUBLIC quillon_kernel quillon_fir_kernel)

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "blocks/fir_kernel.h"
 #include "tests/single_item_ports.h"
 
 namespace {
@@ -16,6 +21,7 @@ namespace {
 using QuillonModelBuilder::CNormal;
 using QuillonModelBuilder::CUniform;
 using QuillonModelBuilder::JitterGenerator;
+using QuillonModelBuilder::SimdLevel;
 
 struct JitterParams {
     int samples_per_bit;
@@ -460,5 +466,323 @@ TEST(JitterRun, UninitialisedBlockOutputsZero) {
     h.ports.out = -9.5;  // the firing must overwrite it
     EXPECT_EQ(h.Step(1.0), 0.0);
 }
+
+// --- The block-wise step against Run -------------------------------------
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// An output to the bit, the sign of a zero included, except that any NaN
+// equals any other: which of two NaNs an operation carries on depends on the
+// order in which the compiler takes its operands (the entry-point fuzzers
+// compare the same way).
+bool SameSample(double a, double b) { return (std::isnan(a) && std::isnan(b)) || SameBits(a, b); }
+
+double NaNWithPayload(uint64_t payload, bool negative) {
+    const uint64_t bits = (negative ? 0xFFF8000000000000u : 0x7FF8000000000000u) | payload;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// NRZ bits with noise in which about one sample in twelve is replaced by a
+// hostile value, alone or in a short run, so that every kind reaches every
+// window position, sign changes and mid-bits included.  The pairs of tiny
+// values of opposite signs have a product that underflows to -0: no sign
+// change.
+std::vector<double> HostileSignal(size_t count, int samples_per_bit, unsigned seed) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kHostile[] = {
+        0.0,
+        -0.0,
+        kInf,
+        -kInf,
+        NaNWithPayload(0x12345, false),
+        NaNWithPayload(1, true),
+        4.9e-324,
+        -3e-320,
+        1e308,
+        -1e308,
+        DBL_MAX,
+        -DBL_MIN,
+        1e-200,
+        -1e-200,
+        0.0,
+        -0.0,
+    };
+    constexpr size_t kKinds = sizeof kHostile / sizeof kHostile[0];
+    std::vector<double> x = NrzSignal(count, samples_per_bit, seed);
+    std::mt19937 rng(seed);
+    for (size_t n = 0; n < count; ++n) {
+        if (rng() % 12 != 0) continue;
+        const size_t run = 1 + rng() % 3;
+        const size_t kind = rng() % kKinds;
+        for (size_t k = 0; k < run && n + k < count; ++k) x[n + k] = kHostile[(kind + k) % kKinds];
+        n += run;
+    }
+    return x;
+}
+
+// The whole state Run leaves, generators included.
+void ExpectSameState(const JitterGenerator& a, const JitterGenerator& b) {
+    EXPECT_EQ(a.m_iSampleCount, b.m_iSampleCount);
+    EXPECT_EQ(a.m_iBitPhase, b.m_iBitPhase);
+    EXPECT_TRUE(SameBits(a.m_dPreviousInput, b.m_dPreviousInput));
+    EXPECT_TRUE(SameBits(a.m_dJitter, b.m_dJitter));
+    ASSERT_EQ(a.m_SampleWindow.size(), b.m_SampleWindow.size());
+    for (int p = 0; p < static_cast<int>(a.m_SampleWindow.size()); ++p) {
+        const int i = a.WindowSlot(p);
+        const int j = b.WindowSlot(p);
+        EXPECT_TRUE(SameBits(a.m_SampleWindow[i], b.m_SampleWindow[j])) << "position " << p;
+        EXPECT_TRUE(SameBits(a.m_TimeWindow[i], b.m_TimeWindow[j])) << "position " << p;
+        EXPECT_EQ(a.m_PhaseWindow[i], b.m_PhaseWindow[j]) << "position " << p;
+        EXPECT_TRUE(SameBits(a.m_JitterWindow[i], b.m_JitterWindow[j])) << "position " << p;
+    }
+    ASSERT_EQ(a.m_pNormal == nullptr, b.m_pNormal == nullptr);
+    ASSERT_EQ(a.m_pUniform == nullptr, b.m_pUniform == nullptr);
+    if (a.m_pNormal != nullptr) {
+        EXPECT_TRUE(a.m_pNormal->m_Uniform.m_Uniform01.m_Engine ==
+                    b.m_pNormal->m_Uniform.m_Uniform01.m_Engine);
+        EXPECT_EQ(a.m_pNormal->m_bHasCached, b.m_pNormal->m_bHasCached);
+        EXPECT_TRUE(SameBits(a.m_pNormal->m_dCached, b.m_pNormal->m_dCached));
+    }
+    if (a.m_pUniform != nullptr) {
+        EXPECT_TRUE(a.m_pUniform->m_Uniform01.m_Engine == b.m_pUniform->m_Uniform01.m_Engine);
+    }
+}
+
+// What happens to both blocks between two samples of a run: at sample
+// `at`, set RJ, SampleInterval or nothing (NaN keeps a value).
+struct ChangeAt {
+    size_t at;
+    double rj_s;
+    double sample_interval_s;
+};
+constexpr double kKeep = std::numeric_limits<double>::quiet_NaN();
+
+struct BlockStepCase {
+    const char* name;
+    JitterParams params;
+    bool hostile;          // HostileSignal, else NrzSignal
+    int64_t first_sample;  // > 0: both blocks start there, their windows made to match
+    std::vector<ChangeAt> changes;
+};
+
+const BlockStepCase kBlockStepCases[] = {
+    // Without jitter, as every receiver runs, at several latencies and
+    // intervals: the block-wise step counts and interpolates at the nominal
+    // times.
+    {"latency0", {100, 1e-12, 0, 0, 0}, true, 0, {}},
+    {"latency1", {100, 1e-12, 1, 0, 0}, true, 0, {}},
+    {"latency2", {100, 1e-12, 2, 0, 0}, true, 0, {}},
+    {"latency3_odd_bit", {21, 1e-12, 3, 0, 0}, true, 0, {}},
+    {"latency8", {100, 1e-12, 8, 0, 0}, true, 0, {}},
+    {"latency10", {100, 1e-12, 10, 0, 0}, true, 0, {}},
+    {"latency50", {100, 1e-12, 50, 0, 0}, true, 0, {}},
+    {"window_longer_than_a_pass", {3000, 1e-12, 1500, 0, 0}, true, 0, {}},
+    {"shortest_bit", {4, 2.5e-11, 2, 0, 0}, true, 0, {}},
+    {"interval_third", {100, 1.0 / 3e11, 8, 0, 0}, true, 0, {}},
+    {"interval_subnormal", {100, 4.9e-324, 8, 0, 0}, true, 0, {}},
+    {"interval_odd_subnormal", {100, 3e-320, 10, 0, 0}, true, 0, {}},
+    {"interval_largest", {100, 1e280, 10, 0, 0}, true, 0, {}},
+    {"clean_nrz", {100, 1e-12, 8, 0, 0}, false, 0, {}},
+    // Sample numbers close to where the nominal times stop being used, past
+    // it within the run.
+    {"near_largest_nominal_sample", {100, 1e-12, 8, 0, 0}, true, (int64_t{1} << 50) - 2500, {}},
+    {"past_exact_sample_numbers", {100, 1.0 / 3e11, 10, 0, 0}, true, (int64_t{1} << 53) - 2500, {}},
+    {"near_largest_nominal_sample_t3",
+     {100, 1.0 / 3e11, 10, 0, 0},
+     true,
+     (int64_t{1} << 50) - 2500,
+     {}},
+    // With jitter every step is taken; a jitter appearing, or going back to
+    // zero, in the middle of a pass; an interval changed after Initialize,
+    // so that the windows hold times of two intervals.
+    {"jittered", {100, 1e-12, 8, 2e-12, 3e-12}, true, 0, {}},
+    // Latency 1 clamps every draw to +0 or -0: no jitter, signed zeros in
+    // the windows.
+    {"latency1_clamped_draws", {100, 1e-12, 1, 3e-12, 4e-12}, true, 0, {}},
+    {"jitter_appears_and_goes",
+     {100, 1e-12, 8, 0, 0},
+     true,
+     0,
+     {{1500, 2e-12, kKeep}, {3300, 0.0, kKeep}}},
+    {"interval_changed", {100, 1e-12, 8, 0, 0}, true, 0, {{2000, kKeep, 1.1e-12}}},
+};
+
+void PrintTo(const BlockStepCase& c, std::ostream* os) { *os << c.name; }
+
+// Block sizes of the block-wise instance, repeated: single samples and short
+// blocks (the ring path), blocks around the shortest pass, and blocks
+// longer than one pass.
+const size_t kStepSplits[] = {1, 5, 16, 17, 700, 1024, 1500, 3, 31, 2100, 64, 15};
+constexpr size_t kStepSamples = 6000;
+constexpr size_t kTailFirings = 300;  // Run on both afterwards
+
+void Start(JitterGenerator& block, const BlockStepCase& c) {
+    Configure(block, c.params);
+    ASSERT_TRUE(block.Setup());
+    ASSERT_TRUE(block.Initialize());
+    if (c.first_sample > 0) {
+        block.m_iSampleCount = c.first_sample;
+        const int W = block.m_iWindowLength;
+        for (int p = 0; p < W; ++p) {
+            block.m_TimeWindow[block.WindowSlot(p)] =
+                static_cast<double>(c.first_sample - W + p) * block.SampleInterval;
+        }
+    }
+}
+
+void Apply(JitterGenerator& block, const ChangeAt& change) {
+    if (!std::isnan(change.rj_s)) block.RJ = change.rj_s;
+    if (!std::isnan(change.sample_interval_s)) block.SampleInterval = change.sample_interval_s;
+}
+
+class JitterBlockStepTest : public testing::TestWithParam<BlockStepCase> {};
+
+TEST_P(JitterBlockStepTest, WholeAndSplitRunsGiveTheBitsAndStateOfRun) {
+    const BlockStepCase& c = GetParam();
+    const int spb = c.params.samples_per_bit;
+    const std::vector<double> x = c.hostile ? HostileSignal(kStepSamples + kTailFirings, spb, 11)
+                                            : NrzSignal(kStepSamples + kTailFirings, spb, 11);
+
+    // Run, one firing at a time.
+    Harness reference(c.params);
+    Start(reference.block, c);
+    std::vector<double> expected(x.size());
+    size_t next_change = 0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        if (next_change < c.changes.size() && c.changes[next_change].at == n) {
+            Apply(reference.block, c.changes[next_change++]);
+        }
+        expected[n] = reference.Step(x[n]);
+    }
+    // The plain cases against the algorithm as written, too (which needs a
+    // second point to interpolate with).
+    if (c.first_sample == 0 && c.changes.empty() && c.params.latency > 0) {
+        BitExactShiftingReference shifting(c.params);
+        for (size_t n = 0; n < x.size(); ++n) {
+            ASSERT_TRUE(SameSample(shifting.Step(x[n]), expected[n])) << "sample " << n;
+        }
+    }
+
+    for (SimdLevel level : {SimdLevel::kBaseline, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+        if (static_cast<int>(level) > static_cast<int>(QuillonModelBuilder::HighestSimdLevel())) {
+            continue;
+        }
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(QuillonModelBuilder::SimdLevelName(level)) +
+                         (whole ? " whole" : " split"));
+            QuillonModelBuilder::CapSimdLevel(level);
+            Harness per_sample(c.params);
+            Harness blockwise(c.params);
+            Start(per_sample.block, c);
+            Start(blockwise.block, c);
+            QuillonModelBuilder::CapSimdLevel(SimdLevel::kAvx512);
+
+            // Blocks in place, as the models call the step, cut where a
+            // parameter changes; Run alongside on the same samples.
+            std::vector<double> actual(x.begin(), x.begin() + kStepSamples);
+            size_t first = 0;
+            size_t split = 0;
+            size_t change = 0;
+            while (first < kStepSamples) {
+                if (change < c.changes.size() && c.changes[change].at == first) {
+                    Apply(blockwise.block, c.changes[change]);
+                    Apply(per_sample.block, c.changes[change++]);
+                }
+                size_t length =
+                    whole ? kStepSamples : kStepSplits[split++ % std::size(kStepSplits)];
+                length = std::min(length, kStepSamples - first);
+                if (change < c.changes.size()) {
+                    length = std::min(length, c.changes[change].at - first);
+                }
+                blockwise.block.Generate(actual.data() + first, actual.data() + first, length);
+                for (size_t n = first; n < first + length; ++n) per_sample.Step(x[n]);
+                first += length;
+            }
+            for (size_t n = 0; n < kStepSamples; ++n) {
+                ASSERT_TRUE(SameSample(actual[n], expected[n]))
+                    << "sample " << n << ": Run " << expected[n] << ", step " << actual[n];
+            }
+            ExpectSameState(per_sample.block, blockwise.block);
+
+            // Both go on alike, and alike again after Finalize (no draws)
+            // and after a second Initialize.
+            for (size_t n = kStepSamples; n < x.size(); ++n) {
+                per_sample.Step(x[n]);
+                ASSERT_TRUE(SameSample(blockwise.Step(x[n]), expected[n])) << "sample " << n;
+            }
+            ASSERT_TRUE(per_sample.block.Finalize());
+            ASSERT_TRUE(blockwise.block.Finalize());
+            std::vector<double> after(x.begin(), x.begin() + 2000);
+            blockwise.block.Generate(after.data(), after.data(), after.size());
+            for (size_t n = 0; n < after.size(); ++n) {
+                ASSERT_TRUE(SameSample(after[n], per_sample.Step(x[n]))) << "after Finalize " << n;
+            }
+            ExpectSameState(per_sample.block, blockwise.block);
+            ASSERT_TRUE(per_sample.block.Initialize());
+            ASSERT_TRUE(blockwise.block.Initialize());
+            std::vector<double> again(x.begin(), x.begin() + 2000);
+            blockwise.block.Generate(again.data(), again.data(), again.size());
+            for (size_t n = 0; n < again.size(); ++n) {
+                ASSERT_TRUE(SameSample(again[n], per_sample.Step(x[n])))
+                    << "after Initialize " << n;
+            }
+            ExpectSameState(per_sample.block, blockwise.block);
+        }
+    }
+}
+
+// A pass must take every step for the firings that see a jitter other than
+// ±0 when that jitter is only in the windows (the jitter in force just went
+// back to zero) or only in force (an owner set m_dJitter between calls).
+TEST(JitterBlockStep, PassesSeeJitterLeftInTheWindowsOrSetInForce) {
+    const JitterParams p{100, 1e-12, 8, 2e-12, 0};
+    const std::vector<double> x = HostileSignal(4000, 100, 13);
+    for (bool in_windows : {true, false}) {
+        SCOPED_TRACE(in_windows ? "left in the windows" : "set in force");
+        Harness per_sample(p);
+        Harness blockwise(p);
+        for (Harness* h : {&per_sample, &blockwise}) {
+            h->block.RJ = in_windows ? p.rj_s : 0.0;
+            ASSERT_TRUE(h->Start());
+        }
+        size_t n = 0;
+        auto step_both = [&] {
+            per_sample.Step(x[n]);
+            blockwise.Step(x[n]);
+            ++n;
+        };
+        if (in_windows) {
+            while (per_sample.block.m_dJitter == 0.0) step_both();
+            for (Harness* h : {&per_sample, &blockwise}) h->block.RJ = 0.0;
+            while (per_sample.block.m_dJitter != 0.0) step_both();  // the next draw is +0
+            ASSERT_NE(per_sample.block.m_JitterWindow[per_sample.block.WindowSlot(0)], 0.0);
+        } else {
+            for (int k = 0; k < 300; ++k) step_both();
+            for (Harness* h : {&per_sample, &blockwise}) h->block.m_dJitter = 3e-12;
+        }
+        // Without any jitter, for comparison: some output must differ.
+        BitExactShiftingReference no_jitter(
+            {p.samples_per_bit, p.sample_interval_s, p.latency, 0, 0});
+        for (size_t k = 0; k < n; ++k) no_jitter.Step(x[k]);
+
+        std::vector<double> y(x.begin() + n, x.begin() + n + 1024);
+        blockwise.block.Generate(y.data(), y.data(), y.size());
+        bool moved = false;
+        for (size_t k = 0; k < y.size(); ++k) {
+            const double expected = per_sample.Step(x[n + k]);
+            ASSERT_TRUE(SameSample(y[k], expected)) << "output " << k;
+            moved = moved || !SameSample(expected, no_jitter.Step(x[n + k]));
+        }
+        EXPECT_TRUE(moved);
+        ExpectSameState(per_sample.block, blockwise.block);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JitterBlockStepTest, testing::ValuesIn(kBlockStepCases),
+                         [](const testing::TestParamInfo<BlockStepCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
