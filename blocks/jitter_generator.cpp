@@ -237,6 +237,9 @@ bool JitterGenerator::Initialize() {
         m_PhaseWindow[i] = S - ((W - i) % S);
     }
     m_iWindowStart = 0;
+    m_bWindowsInLinear = false;
+    m_iLinearBase = 0;
+    m_QuietHistory.bValid = false;
 
     m_iSampleCount = 0;
     m_dPreviousInput = 0.0;
@@ -254,7 +257,7 @@ bool JitterGenerator::Initialize() {
         m_iTaperWindowLength = W;
     }
     const size_t iLinear =
-        W > 1 && W <= kMaxLinearWindow ? static_cast<size_t>(W) - 1 + kBlockChunk : 0;
+        W > 1 && W <= kMaxLinearWindow ? static_cast<size_t>(W) + kBlockChunk : 0;
     m_LinearSample.assign(iLinear, 0.0);
     m_LinearTime.assign(iLinear, 0.0);
     m_LinearPhase.assign(iLinear, 0);
@@ -309,7 +312,7 @@ void JitterGenerator::Generate(const double* px, double* py, size_t count) {
     }
     const bool bPasses = count >= kMinBlock && W > 1 && m_iTaperSamplesPerBit == SamplesPerBit &&
                          m_iTaperWindowLength == W &&
-                         m_LinearSample.size() == static_cast<size_t>(W) - 1 + kBlockChunk;
+                         m_LinearSample.size() == static_cast<size_t>(W) + kBlockChunk;
     if (!bPasses) {
         GenerateOnRings(px, py, count);
         return;
@@ -330,32 +333,61 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     const double T = SampleInterval;
     const size_t H = static_cast<size_t>(W) - 1;  // items kept from before the pass
     const int64_t n0 = m_iSampleCount;
-    double* pX = m_LinearSample.data();
-    double* pTime = m_LinearTime.data();
-    int* pPhase = m_LinearPhase.data();
-    double* pJitter = m_LinearJitter.data();
 
-    // The newest W − 1 items of the rings in front (oldest first), item p
-    // from sample n0 − H + p.  Their phases are 0 .. S (Initialize's are
-    // 1 .. S, a firing's 0 .. S − 1), which the taper lookup of pass 2
-    // relies on; a window that holds any other is left to the ring path.
-    // Pass 2 also wants to know the first item whose jitter is not ±0, and
-    // whether every time is its sample's number × T (not so once
-    // SampleInterval changed after Initialize).
+    // The last firing's window at [base, base + W) of the linear windows:
+    // from the rings (oldest first), or left there by the previous pass and
+    // slid back to the start when this pass would not fit behind it.
+    if (!m_bWindowsInLinear) {
+        for (int p = 0; p < W; ++p) {
+            const int slot = WindowSlot(p);
+            m_LinearSample[static_cast<size_t>(p)] = m_SampleWindow[slot];
+            m_LinearTime[static_cast<size_t>(p)] = m_TimeWindow[slot];
+            m_LinearPhase[static_cast<size_t>(p)] = m_PhaseWindow[slot];
+            m_LinearJitter[static_cast<size_t>(p)] = m_JitterWindow[slot];
+        }
+        m_iLinearBase = 0;
+        m_bWindowsInLinear = true;
+    } else if (m_iLinearBase + static_cast<size_t>(W) + count > m_LinearSample.size()) {
+        const size_t b = m_iLinearBase;
+        const size_t n = static_cast<size_t>(W);
+        std::memmove(m_LinearSample.data(), m_LinearSample.data() + b, n * sizeof(double));
+        std::memmove(m_LinearTime.data(), m_LinearTime.data() + b, n * sizeof(double));
+        std::memmove(m_LinearPhase.data(), m_LinearPhase.data() + b, n * sizeof(int));
+        std::memmove(m_LinearJitter.data(), m_LinearJitter.data() + b, n * sizeof(double));
+        m_iLinearBase = 0;
+    }
+    // Item p of the pass's windows is window position p + 1: the newest
+    // W − 1 items, then the pass.
+    double* pX = m_LinearSample.data() + m_iLinearBase + 1;
+    double* pTime = m_LinearTime.data() + m_iLinearBase + 1;
+    int* pPhase = m_LinearPhase.data() + m_iLinearBase + 1;
+    double* pJitter = m_LinearJitter.data() + m_iLinearBase + 1;
+
+    // The newest W − 1 items, item p from sample n0 − H + p.  Their phases
+    // are 0 .. S (Initialize's are 1 .. S, a firing's 0 .. S − 1), which the
+    // taper lookup of pass 2 relies on; a window that holds any other is
+    // left to the ring path.  Pass 2 also wants to know the first item
+    // whose jitter is not ±0, and whether every time is its sample's
+    // number × T (not so once SampleInterval changed after Initialize).
+    // The previous pass may already know the answers for the items it left:
+    // none with a jitter other than ±0, every time nominal, every phase a
+    // firing's, for this same SamplesPerBit, SampleInterval and first
+    // sample.
     bool bPhasesInRange = true;
     size_t iFirstJitter = H + count;  // linear index; none yet
     bool bNominalTimes = T > 0.0 && T <= kMaxSampleInterval && n0 >= 0 &&
                          n0 + static_cast<int64_t>(count) <= kMaxNominalSample;
-    double dSample = static_cast<double>(n0 - static_cast<int64_t>(H));  // exact when nominal
-    for (size_t p = 0; p < H; ++p, dSample += 1.0) {
-        const int slot = WindowSlot(static_cast<int>(p) + 1);
-        pX[p] = m_SampleWindow[slot];
-        pTime[p] = m_TimeWindow[slot];
-        pPhase[p] = m_PhaseWindow[slot];
-        pJitter[p] = m_JitterWindow[slot];
-        bPhasesInRange &= pPhase[p] >= 0 && pPhase[p] <= S;
-        if (pJitter[p] != 0.0 && iFirstJitter > p) iFirstJitter = p;
-        bNominalTimes &= pTime[p] == dSample * T;
+    const bool bKnownQuiet = m_QuietHistory.bValid && m_QuietHistory.iSamplesPerBit == S &&
+                             m_QuietHistory.dSampleInterval == T &&
+                             m_QuietHistory.iFirstSample == n0;
+    m_QuietHistory.bValid = false;
+    if (!bKnownQuiet) {
+        double dSample = static_cast<double>(n0 - static_cast<int64_t>(H));  // exact when nominal
+        for (size_t p = 0; p < H; ++p, dSample += 1.0) {
+            bPhasesInRange &= pPhase[p] >= 0 && pPhase[p] <= S;
+            if (pJitter[p] != 0.0 && iFirstJitter > p) iFirstJitter = p;
+            bNominalTimes &= pTime[p] == dSample * T;
+        }
     }
     if (!bPhasesInRange) {
         GenerateOnRings(px, py, count);
@@ -467,20 +499,41 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
         }
     }
 
-    // The rings again, oldest at slot 0: the last firing's window.
-    m_iWindowStart = 0;
-    for (int p = 0; p < W; ++p) {
-        const size_t j = count - 1 + static_cast<size_t>(p);
-        m_SampleWindow[p] = pX[j];
-        m_TimeWindow[p] =
-            j < H ? pTime[j] : static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
-        m_PhaseWindow[p] = pPhase[j];
-        m_JitterWindow[p] = pJitter[j];
+    // The last firing's window stays where it is, at [count − 1, H + count)
+    // of the pass's windows, for the next pass or SyncWindows; the times of
+    // its new items are their samples' nominal times, as the rings would
+    // hold them.
+    for (size_t j = std::max(H, count - 1); j < H + count; ++j) {
+        pTime[j] = static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
     }
+    m_iLinearBase += count;
     m_iSampleCount = n0 + static_cast<int64_t>(count);
+    // What the next pass would find in the items left here, when it is all
+    // quiet: their phases are firings' (0 .. S − 1) or were checked above,
+    // their times nominal, and no jitter other than ±0 came in.
+    if (bNominalTimes && iFirstJitter == H + count) {
+        m_QuietHistory = {true, S, T, m_iSampleCount};
+    }
+}
+
+void JitterGenerator::SyncWindows() {
+    if (!m_bWindowsInLinear) return;
+    m_bWindowsInLinear = false;
+    m_QuietHistory.bValid = false;
+    const size_t b = m_iLinearBase;
+    const int W = static_cast<int>(m_SampleWindow.size());
+    for (int p = 0; p < W; ++p) {
+        const size_t j = b + static_cast<size_t>(p);
+        m_SampleWindow[p] = m_LinearSample[j];
+        m_TimeWindow[p] = m_LinearTime[j];
+        m_PhaseWindow[p] = m_LinearPhase[j];
+        m_JitterWindow[p] = m_LinearJitter[j];
+    }
+    m_iWindowStart = 0;
 }
 
 void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count) {
+    SyncWindows();
     const int W = static_cast<int>(m_SampleWindow.size());
     const int L = (W - 1) / 2;
     const int S = SamplesPerBit;
@@ -517,6 +570,7 @@ void JitterGenerator::GenerateOnRings(const double* px, double* py, size_t count
 }
 
 bool JitterGenerator::Finalize() {
+    SyncWindows();
     m_pNormal.reset();
     m_pUniform.reset();
     return true;

@@ -45,7 +45,10 @@ class JitterGenerator : public DFModel {
     // The last W inputs with their nominal times (s), bit phases and the
     // jitter in force when each arrived.  The four windows are rings sharing
     // m_iWindowStart, the slot of the oldest item; WindowSlot maps a window
-    // position (0 oldest, W − 1 newest) to its slot.
+    // position (0 oldest, W − 1 newest) to its slot.  While block-wise runs
+    // follow each other, the items live in the linear windows of those runs
+    // instead; the next single-sample run, Initialize or SyncWindows puts
+    // them back here.
     std::vector<double> m_SampleWindow;
     std::vector<double> m_TimeWindow;
     std::vector<int> m_PhaseWindow;
@@ -79,6 +82,10 @@ class JitterGenerator : public DFModel {
     void Generate(const double* x, double* y, size_t count);
     // Deletes the generators; the windows stay until destruction.
     bool Finalize() override;
+    // Puts the window items back into the rings when block-wise runs left
+    // them in the linear windows, for an owner that reads or writes the
+    // rings between runs.
+    void SyncWindows();
 
     // The taper of step 4 for every bit phase 0 .. SamplesPerBit, made by
     // Initialize from the same expression Run would evaluate; used only while
@@ -95,8 +102,12 @@ class JitterGenerator : public DFModel {
 
   private:
     // Samples per pass of the two-pass path, shortest run that takes it and
-    // longest window it takes; its four linear windows (the W − 1 items
-    // before the pass, then the pass) are sized by Initialize.
+    // longest window it takes; its four linear windows (the W items of the
+    // last firing's window, then the pass) are sized by Initialize.  While
+    // m_bWindowsInLinear, the window items are at [m_iLinearBase,
+    // m_iLinearBase + W) of the linear windows, not in the rings, and a
+    // pass appends behind them; they slide back to the start when a pass
+    // would not fit.
     static constexpr size_t kBlockChunk = 1024;
     static constexpr size_t kMinBlock = 16;
     static constexpr int kMaxLinearWindow = 4096;
@@ -104,6 +115,19 @@ class JitterGenerator : public DFModel {
     std::vector<double> m_LinearTime;
     std::vector<int> m_LinearPhase;
     std::vector<double> m_LinearJitter;
+    size_t m_iLinearBase = 0;
+    bool m_bWindowsInLinear = false;
+    // Set by a pass whose items left in the linear windows hold no jitter
+    // other than ±0 and only nominal times and firings' phases, for the
+    // SamplesPerBit and SampleInterval it ran with and the first sample of
+    // the next pass; the next pass then skips its checks of those items.
+    struct QuietHistory {
+        bool bValid = false;
+        int iSamplesPerBit = 0;
+        double dSampleInterval = 0.0;
+        int64_t iFirstSample = 0;
+    };
+    QuietHistory m_QuietHistory;
     // For passes without jitter (see GenerateInPasses): the instruction set
     // of their outputs, taken at Initialize; the strict sign changes of a
     // pass, a bit a firing; and the least offset that takes the interval

@@ -522,8 +522,12 @@ std::vector<double> HostileSignal(size_t count, int samples_per_bit, unsigned se
     return x;
 }
 
-// The whole state Run leaves, generators included.
-void ExpectSameState(const JitterGenerator& a, const JitterGenerator& b) {
+// The whole state Run leaves, generators included; the windows as the
+// rings hold them (a block-wise run leaves them in its linear windows until
+// SyncWindows).
+void ExpectSameState(JitterGenerator& a, JitterGenerator& b) {
+    a.SyncWindows();
+    b.SyncWindows();
     EXPECT_EQ(a.m_iSampleCount, b.m_iSampleCount);
     EXPECT_EQ(a.m_iBitPhase, b.m_iBitPhase);
     EXPECT_TRUE(SameBits(a.m_dPreviousInput, b.m_dPreviousInput));
@@ -556,6 +560,7 @@ struct ChangeAt {
     size_t at;
     double rj_s;
     double sample_interval_s;
+    int64_t samples_skipped = 0;  // added to m_iSampleCount, as an owner may
 };
 constexpr double kKeep = std::numeric_limits<double>::quiet_NaN();
 
@@ -607,6 +612,9 @@ const BlockStepCase kBlockStepCases[] = {
      0,
      {{1500, 2e-12, kKeep}, {3300, 0.0, kKeep}}},
     {"interval_changed", {100, 1e-12, 8, 0, 0}, true, 0, {{2000, kKeep, 1.1e-12}}},
+    // The owner moves the sample count between blocks: the times in the
+    // windows are no longer their samples' nominal times.
+    {"sample_count_moved", {100, 1e-12, 8, 0, 0}, true, 0, {{2000, kKeep, kKeep, 777}}},
 };
 
 void PrintTo(const BlockStepCase& c, std::ostream* os) { *os << c.name; }
@@ -635,6 +643,7 @@ void Start(JitterGenerator& block, const BlockStepCase& c) {
 void Apply(JitterGenerator& block, const ChangeAt& change) {
     if (!std::isnan(change.rj_s)) block.RJ = change.rj_s;
     if (!std::isnan(change.sample_interval_s)) block.SampleInterval = change.sample_interval_s;
+    block.m_iSampleCount += change.samples_skipped;
 }
 
 class JitterBlockStepTest : public testing::TestWithParam<BlockStepCase> {};
