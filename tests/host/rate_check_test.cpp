@@ -5,8 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/unread_lists.h"
+
 namespace quillon_host {
 namespace {
+
+// The six rate fields of `rate` against a case's fields of the same names.
+template <typename Case>
+void ExpectRateFields(const ModelRate& rate, const Case& c) {
+    EXPECT_EQ(rate.bit_rate, c.bit_rate);
+    EXPECT_EQ(rate.bit_rate_given, c.bit_rate_given);
+    EXPECT_EQ(rate.sample_rate, c.sample_rate);
+    EXPECT_EQ(rate.sample_rate_given, c.sample_rate_given);
+    EXPECT_EQ(rate.samples_per_bit, c.samples_per_bit);
+    EXPECT_EQ(rate.samples_per_bit_given, c.samples_per_bit_given);
+}
 
 TEST(ReadModelRate, ReadsTheLeavesUnderTheRootOrKeepsTheDefaults) {
     struct Case {
@@ -38,12 +51,7 @@ TEST(ReadModelRate, ReadsTheLeavesUnderTheRootOrKeepsTheDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ModelRate rate = ReadModelRate(c.parameters);
-        EXPECT_EQ(rate.bit_rate, c.bit_rate);
-        EXPECT_EQ(rate.bit_rate_given, c.bit_rate_given);
-        EXPECT_EQ(rate.sample_rate, c.sample_rate);
-        EXPECT_EQ(rate.sample_rate_given, c.sample_rate_given);
-        EXPECT_EQ(rate.samples_per_bit, c.samples_per_bit);
-        EXPECT_EQ(rate.samples_per_bit_given, c.samples_per_bit_given);
+        ExpectRateFields(rate, c);
     }
 }
 
@@ -122,22 +130,6 @@ TEST(RateMismatches, ToleratesRoundingButNotARealDifference) {
     EXPECT_TRUE(RateMismatches(rate, 1.0 / 3e10 / 30.0, 30.0 * (1.0 / 3e10 / 30.0)).empty());
     EXPECT_EQ(RateMismatches(rate, 1.0 / 3e10 / 30.0, (1.0 + 1e-6) / 3e10).size(), 2u);
 }
-
-std::vector<UnreadParameter> AllOf(const std::string& model,
-                                   const std::vector<std::string>& parameters) {
-    std::vector<UnreadParameter> unread;
-    for (const std::string& parameter : parameters) {
-        unread.push_back({model, parameter});
-    }
-    return unread;
-}
-
-const std::vector<std::string> kHalvernParameters = {
-    "PRE", "DE", "VOD", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"};
-const std::vector<std::string> kBasicTransmitterParameters = {"VOD", "Corner", "BitRate",
-                                                              "SamplesPerBit"};
-const std::vector<std::string> kReceiverParameters = {"SampleRate", "EQ", "SamplesPerBit",
-                                                      "Corner"};
 
 TEST(KindOfModel, KnowsTheSixModelsByTheirNames) {
     const std::pair<const char*, ModelKind> cases[] = {
@@ -226,12 +218,7 @@ TEST(ReadModelRate, TakesOnlyTheValuesTheModelRead) {
         const ModelRate rate = ReadModelRate(c.parameters, c.unread);
         EXPECT_EQ(rate.model, c.model);
         EXPECT_EQ(rate.kind, c.kind);
-        EXPECT_EQ(rate.bit_rate, c.bit_rate);
-        EXPECT_EQ(rate.bit_rate_given, c.bit_rate_given);
-        EXPECT_EQ(rate.sample_rate, c.sample_rate);
-        EXPECT_EQ(rate.sample_rate_given, c.sample_rate_given);
-        EXPECT_EQ(rate.samples_per_bit, c.samples_per_bit);
-        EXPECT_EQ(rate.samples_per_bit_given, c.samples_per_bit_given);
+        ExpectRateFields(rate, c);
     }
 }
 

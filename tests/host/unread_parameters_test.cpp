@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/unread_lists.h"
+
 namespace quillon_host {
 namespace {
 
@@ -14,18 +16,6 @@ std::string Sentence(const std::string& model, const std::string& parameter) {
     return "The IBIS-AMI model, " + model + ", is unable to initialize the parameter " + parameter +
            " from the AMI_Init arguments.  The model will use the default setting. ";
 }
-
-std::vector<UnreadParameter> AllOf(const std::string& model,
-                                   const std::vector<std::string>& parameters) {
-    std::vector<UnreadParameter> unread;
-    for (const std::string& parameter : parameters) {
-        unread.push_back({model, parameter});
-    }
-    return unread;
-}
-
-const std::vector<std::string> kReceiverParameters = {"SampleRate", "EQ", "SamplesPerBit",
-                                                      "Corner"};
 
 TEST(FindUnreadParameters, TakesOnlyTheExactSentence) {
     struct Case {
