@@ -488,10 +488,14 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
                                                             ? iFirstJitter - static_cast<size_t>(L)
                                                             : 0)
                                       : 0;
+    // The times of the pass's items are their samples' nominal times, as the
+    // rings would hold them: every one that pass 2 reads, and those of the
+    // last firing's window, which stays for the next pass or SyncWindows.
+    const size_t iFirstTime = std::max(H, std::min(iNominal, count - 1));
+    for (size_t j = iFirstTime; j < H + count; ++j) {
+        pTime[j] = static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
+    }
     if (iNominal < count) {
-        for (size_t j = std::max(H, iNominal); j < H + count; ++j) {
-            pTime[j] = static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
-        }
         const double* pTaper = m_Taper.data();
         for (size_t k = iNominal; k < count; ++k) {
             const LinearView w(pX + k, pTime + k, pPhase + k, pJitter + k, pTaper, W);
@@ -500,12 +504,7 @@ void JitterGenerator::GenerateInPasses(const double* px, double* py, size_t coun
     }
 
     // The last firing's window stays where it is, at [count − 1, H + count)
-    // of the pass's windows, for the next pass or SyncWindows; the times of
-    // its new items are their samples' nominal times, as the rings would
-    // hold them.
-    for (size_t j = std::max(H, count - 1); j < H + count; ++j) {
-        pTime[j] = static_cast<double>(n0 + static_cast<int64_t>(j - H)) * T;
-    }
+    // of the pass's windows, for the next pass or SyncWindows.
     m_iLinearBase += count;
     m_iSampleCount = n0 + static_cast<int64_t>(count);
     // What the next pass would find in the items left here, when it is all

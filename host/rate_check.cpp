@@ -54,29 +54,29 @@ std::string RootName(const std::string& parameters) {
     return name;
 }
 
-std::string BitRateLine(const ModelRate& rate, double bit_time_s) {
-    const std::string head = "BitRate " + Number(rate.bit_rate) + " " + Origin(rate.bit_rate_given);
-    if (!(rate.bit_rate > 0.0)) {
+// "<name> <value> <origin>" and what is wrong with it: not a positive rate,
+// or its period (1 / value) is not the host's `option`.
+std::string RateLine(const char* name, double value, bool given, const char* period,
+                     const char* option, double option_s) {
+    const std::string head = std::string(name) + " " + Number(value) + " " + Origin(given);
+    if (!(value > 0.0)) {
         return head + " is not a positive rate";
     }
-    if (Differ(1.0 / rate.bit_rate, bit_time_s)) {
-        return head + " is a bit time of " + Number(1.0 / rate.bit_rate) +
-               " s, but --bit-time is " + Number(bit_time_s) + " s";
+    if (Differ(1.0 / value, option_s)) {
+        return head + " is a " + period + " of " + Number(1.0 / value) + " s, but " + option +
+               " is " + Number(option_s) + " s";
     }
     return "";
 }
 
+std::string BitRateLine(const ModelRate& rate, double bit_time_s) {
+    return RateLine("BitRate", rate.bit_rate, rate.bit_rate_given, "bit time", "--bit-time",
+                    bit_time_s);
+}
+
 std::string SampleRateLine(const ModelRate& rate, double sample_interval_s) {
-    const std::string head =
-        "SampleRate " + Number(rate.sample_rate) + " " + Origin(rate.sample_rate_given);
-    if (!(rate.sample_rate > 0.0)) {
-        return head + " is not a positive rate";
-    }
-    if (Differ(1.0 / rate.sample_rate, sample_interval_s)) {
-        return head + " is a sample interval of " + Number(1.0 / rate.sample_rate) +
-               " s, but --sample-interval is " + Number(sample_interval_s) + " s";
-    }
-    return "";
+    return RateLine("SampleRate", rate.sample_rate, rate.sample_rate_given, "sample interval",
+                    "--sample-interval", sample_interval_s);
 }
 
 std::string SamplesPerBitLine(const ModelRate& rate, double sample_interval_s, double bit_time_s) {

@@ -122,17 +122,12 @@ long Init(double sample_interval, double bit_time, const char* parameters, void*
 }
 
 // Hands out the clock times of a call: the models recover none, so the
-// record is the end marker alone (its one entry), copied under the limit.
+// record is the end marker alone (its one entry), handed out when the limit
+// allows an entry at all (not for an empty block).
 template <class Container>
 void HandOutClockTimes(Container& c, long wave_size, double* clock_times) {
     c.vClockTimes[0] = -1.0;
-    const long k = 1;
-    const long limit = ClockTimesLimit(wave_size, c.iSamplesPerBit);
-    if (k <= limit) {
-        for (long j = 0; j < k; ++j) clock_times[j] = c.vClockTimes[j];
-    } else {
-        for (long j = 0; j < limit; ++j) clock_times[j] = c.vClockTimes[k - limit + j];
-    }
+    if (ClockTimesLimit(wave_size, c.iSamplesPerBit) >= 1) clock_times[0] = c.vClockTimes[0];
 }
 
 template <class Traits>

@@ -158,7 +158,7 @@ inline std::string RunStimulus(const ModelLibrary& lib, const char* parameters, 
     }
     t += "init " + std::to_string(i.init_result) + "\n";
     t += std::string("msg ") + (i.msg != nullptr ? i.msg : "(none)") + "\n";
-    std::vector<double> clock(1025);
+    std::vector<double> clock;
     std::size_t first = 0;
     for (std::size_t b = 0; first < wave.size(); ++b) {
         const std::size_t length =
