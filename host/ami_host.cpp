@@ -27,6 +27,7 @@
 #include "host/run_report.h"
 #include "host/stimulus.h"
 #include "host/unread_parameters.h"
+#include "host/wave_csv.h"
 #include "host/wave_file.h"
 
 namespace {
