@@ -288,13 +288,21 @@ int Run(int argc, char** argv) {
 
     int status = 0;
     for (const Row& row : Rows(options)) {
+        const auto sweep =
+            quillon_bench::BlockSweep::Load(row.chain, options.simd_given, options.simd, error);
+        if (sweep) {
+            // The host's warnings, so a string the model does not fully
+            // read is not benchmarked at its defaults without a word.
+            for (const std::string& line : sweep->SetupWarnings(options.sweep)) {
+                std::fprintf(stderr, "ami_bench: warning: %s: %s\n", row.name.c_str(),
+                             line.c_str());
+            }
+        }
         std::printf("%-26s", row.name.c_str());
         std::fflush(stdout);
         std::vector<double> input = clean;
         if (row.noise_sigma > 0.0) quillon_test::AddNoise(input, row.noise_sigma, kNoiseSeed);
         std::vector<SizeResult> results;
-        const auto sweep =
-            quillon_bench::BlockSweep::Load(row.chain, options.simd_given, options.simd, error);
         if (!sweep || !sweep->Run(options.sweep, input, results, error)) {
             std::printf(" %s\n", error.c_str());
             status = sweep ? 2 : 1;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "bench/peak_memory.h"
+#include "host/setup_check.h"
 #include "tests/support/simd_cap.h"
 
 namespace quillon_bench {
@@ -26,6 +27,21 @@ std::unique_ptr<BlockSweep> BlockSweep::Load(const std::vector<ChainLink>& chain
         sweep->libraries_.push_back(std::move(library));
     }
     return sweep;
+}
+
+std::vector<std::string> BlockSweep::SetupWarnings(const SweepSettings& settings) const {
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < libraries_.size(); ++k) {
+        AmiInstance instance(*libraries_[k]);
+        instance.Init(chain_[k].parameters, settings.sample_interval_s, settings.bit_time_s);
+        for (const std::string& line :
+             quillon_host::CheckSetup(chain_[k].parameters, instance.message(),
+                                      settings.sample_interval_s, settings.bit_time_s)
+                 .lines) {
+            lines.push_back("library " + std::to_string(k + 1) + ": " + line);
+        }
+    }
+    return lines;
 }
 
 bool BlockSweep::Run(const SweepSettings& settings, const std::vector<double>& input,

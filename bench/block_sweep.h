@@ -48,6 +48,11 @@ class BlockSweep {
                                             QuillonModelBuilder::SimdLevel level,
                                             std::string& error);
 
+    // What the host would warn of for each library's set-up (its string
+    // and the settings' timing), checked on an instance of its own: one
+    // line each, "library k: " and the warning.
+    std::vector<std::string> SetupWarnings(const SweepSettings& settings) const;
+
     // One result per block size of `settings`, in its order; false with
     // `error` set when an AMI call fails.
     bool Run(const SweepSettings& settings, const std::vector<double>& input,

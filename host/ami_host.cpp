@@ -23,10 +23,9 @@
 #include "host/chain_runner.h"
 #include "host/options.h"
 #include "host/output_target.h"
-#include "host/rate_check.h"
 #include "host/run_report.h"
+#include "host/setup_check.h"
 #include "host/stimulus.h"
-#include "host/unread_parameters.h"
 #include "host/wave_csv.h"
 #include "host/wave_file.h"
 
@@ -165,20 +164,17 @@ int Run(int argc, char** argv) {
         PrintInitMessage(link.instance->message());
         all_initialised = all_initialised && result == 1;
 
-        // What the model did not take from its string, and the rate it runs
-        // with.  Warnings only: the run goes on, with the model's defaults
-        // for whatever it did not read.
-        const std::string& parameters = link.given->parameters;
-        const std::vector<quillon_host::UnreadParameter> unread =
-            quillon_host::FindUnreadParameters(link.instance->message());
-        for (const std::string& line : quillon_host::UnreadGivenParameters(parameters, unread)) {
+        // What the model did not take from its string, what it runs
+        // otherwise than written, and the rate it runs with.  Warnings only:
+        // the run goes on, with the model's defaults for whatever it did not
+        // read.
+        const quillon_host::SetupCheck check =
+            quillon_host::CheckSetup(link.given->parameters, link.instance->message(),
+                                     options.sample_interval_s, options.bit_time_s);
+        for (const std::string& line : check.lines) {
             std::fprintf(stderr, "ami_host: warning: library %zu: %s\n", k + 1, line.c_str());
         }
-        for (const std::string& line : quillon_host::CheckModelRate(
-                 parameters, unread, options.sample_interval_s, options.bit_time_s)) {
-            std::fprintf(stderr, "ami_host: warning: library %zu: %s\n", k + 1, line.c_str());
-            rate_warned = true;
-        }
+        rate_warned = rate_warned || check.rate_mismatch;
     }
     if (rate_warned) {
         std::fprintf(stderr,
@@ -226,7 +222,18 @@ int Run(int argc, char** argv) {
     }
 
     if (!all_initialised) {
-        std::fprintf(stderr, "ami_host: AMI_Init failed; no waveform was run\n");
+        // The model says why in its own words, above: its AMI_Init message
+        // on standard output, its blocks' lines on standard error.
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            if (!chain[k].instance->initialised()) {
+                std::fprintf(stderr,
+                             "ami_host: library %zu: AMI_Init returned 0; the model's reasons are "
+                             "above: its AMI_Init message (standard output) and its own lines "
+                             "(standard error)\n",
+                             k + 1);
+            }
+        }
+        std::fprintf(stderr, "ami_host: no waveform was run\n");
         output.Abandon();
         return kExitAmiFailure;
     }

@@ -99,26 +99,31 @@ bool ParsePositiveSeconds(const std::string& option, const std::string& text, do
     return true;
 }
 
-bool ParseCount(const std::string& option, const std::string& text, std::size_t& value,
-                std::string& error) {
-    if (!ParsePositiveCount(text, value)) {
+bool IsDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A positive whole number up to `limit`.  A number too large for any count
+// is over the limit like any other, not a malformed one.
+bool ParseCount(const std::string& option, const std::string& text, std::size_t limit,
+                const char* unit, std::size_t& value, std::string& error) {
+    std::size_t parsed = 0;
+    const bool fits = ParsePositiveCount(text, parsed);
+    if (!fits && !(IsDigits(text) && text.find_first_not_of('0') != std::string::npos)) {
         error = option + " needs a positive whole number, not '" + text + "'";
         return false;
     }
+    if (!fits || parsed > limit) {
+        error = option + " " + text + " is over the limit of " + std::to_string(limit) + " " + unit;
+        return false;
+    }
+    value = parsed;
     return true;
 }
 
 bool ParseSampleCount(const std::string& option, const std::string& text, std::size_t& value,
                       std::string& error) {
-    if (!ParseCount(option, text, value, error)) {
-        return false;
-    }
-    if (value > kMaxStimulusSamples) {
-        error = option + " " + text + " is over the limit of " +
-                std::to_string(kMaxStimulusSamples) + " samples";
-        return false;
-    }
-    return true;
+    return ParseCount(option, text, kMaxStimulusSamples, "samples", value, error);
 }
 
 }  // namespace
@@ -180,7 +185,9 @@ bool ParseArguments(int argc, const char* const argv[], Options& options, std::s
             }
             options.prbs_order = static_cast<int>(order);
         } else if (option == "--bits") {
-            if (!ParseCount(option, value, options.prbs_bits, error)) {
+            // A run holds at most kMaxStimulusSamples samples, so at least
+            // one sample a bit bounds the bits too.
+            if (!ParseCount(option, value, kMaxStimulusSamples, "bits", options.prbs_bits, error)) {
                 return false;
             }
             options.prbs_bits_given = true;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/model_settings.h"
 #include "params/param_parser.h"
-#include "params/tree_parser.h"
 
 namespace quillon_host {
 
@@ -17,11 +17,6 @@ namespace {
 // a matching pair agrees to a few units in the last place after the division;
 // a real mismatch is a part in a thousand or far more.
 constexpr double kRateRelativeTolerance = 1e-9;
-
-// The six models' defaults of their rate leaves.
-constexpr double kDefaultBitRate = 1e10;
-constexpr double kDefaultSampleRate = 1e12;
-constexpr int kDefaultSamplesPerBit = 100;
 
 bool Differ(double a, double b) {
     return !(std::fabs(a - b) <= kRateRelativeTolerance * std::fmax(std::fabs(a), std::fabs(b)));
@@ -34,25 +29,6 @@ std::string Number(double value) {
 }
 
 std::string Origin(bool given) { return given ? "(from --params)" : "(the model's default)"; }
-
-// Name of the outermost group, read with the models' own tree parser; empty
-// when the text does not parse.
-std::string RootName(const std::string& parameters) {
-    std::vector<char> copy(parameters.begin(), parameters.end());
-    copy.push_back('\0');
-    PTREE tree = nullptr;
-    if (GetParsedTree(copy.data(), &tree) != 0) {
-        return "";
-    }
-    std::string name;
-    if (tree != nullptr && tree->iNodeCount > 0 && tree->pNodes != nullptr &&
-        tree->pNodes[0].iNodeType == kNodeBranch && tree->pNodes[0].pRecord != nullptr) {
-        const char* root = static_cast<const BRANCH_STRUCT*>(tree->pNodes[0].pRecord)->pName;
-        name = root != nullptr ? root : "";
-    }
-    FreeParsedTree(&tree);
-    return name;
-}
 
 // "<name> <value> <origin>" and what is wrong with it: not a positive rate,
 // or its period (1 / value) is not the host's `option`.
@@ -89,6 +65,42 @@ std::string SamplesPerBitLine(const ModelRate& rate, double sample_interval_s, d
            Number(quotient);
 }
 
+// A transmitter's jitter stage and pre-emphasis taps count in samples of a
+// fixed spacing, whatever its rate parameters say.
+std::string FixedAssumption(const ModelRate& rate) {
+    return rate.model + " works in fixed samples: its jitter stage and pre-emphasis taps assume ";
+}
+
+std::string FixedSpacingLine(const ModelRate& rate, double sample_interval_s) {
+    if (!Differ(rate.fixed_sample_interval_s, sample_interval_s)) {
+        return "";
+    }
+    return FixedAssumption(rate) + "samples " + Number(rate.fixed_sample_interval_s) +
+           " s apart, but --sample-interval is " + Number(sample_interval_s) + " s";
+}
+
+// The run's samples a bit are named here only where the SamplesPerBit line
+// does not already name them.
+std::string FixedSamplesPerBitLine(const ModelRate& rate, double sample_interval_s,
+                                   double bit_time_s) {
+    const double fixed = rate.fixed_samples_per_bit;
+    const double quotient = bit_time_s / sample_interval_s;
+    std::string differing;
+    if (rate.samples_per_bit != rate.fixed_samples_per_bit) {
+        differing = "SamplesPerBit is " + std::to_string(rate.samples_per_bit) + " " +
+                    Origin(rate.samples_per_bit_given);
+    }
+    if (Differ(fixed, quotient) && !Differ(static_cast<double>(rate.samples_per_bit), quotient)) {
+        differing += (differing.empty() ? "" : " and ") +
+                     std::string("--bit-time / --sample-interval is ") + Number(quotient);
+    }
+    if (differing.empty()) {
+        return "";
+    }
+    return FixedAssumption(rate) + std::to_string(rate.fixed_samples_per_bit) +
+           " samples a bit, but " + differing;
+}
+
 void Add(std::vector<std::string>& lines, const std::string& line) {
     if (!line.empty()) {
         lines.push_back(line);
@@ -98,28 +110,44 @@ void Add(std::vector<std::string>& lines, const std::string& line) {
 }  // namespace
 
 ModelKind KindOfModel(const std::string& name) {
-    for (const char* transmitter : {"Halvern", "Ostrel", "Pemdry"}) {
-        if (name == transmitter) {
-            return ModelKind::kTransmitter;
-        }
-    }
-    for (const char* receiver : {"Calvane", "Wexmoor", "Lindquay"}) {
-        if (name == receiver) {
-            return ModelKind::kReceiver;
-        }
-    }
-    return ModelKind::kUnknown;
+    const ModelInfo* model = FindModel(name);
+    return model != nullptr ? model->kind : ModelKind::kUnknown;
 }
 
 ModelRate ReadModelRate(const std::string& parameters, const std::vector<UnreadParameter>& unread) {
     ModelRate rate;
-    rate.root = RootName(parameters);
+    const ModelSettings settings = ReadModelSettings(parameters, unread);
+    rate.root = settings.root;
     rate.model = unread.empty() ? rate.root : unread.front().model;
     rate.kind = KindOfModel(rate.model);
-    // Paths as the models build them: the root's name, a period, the leaf;
-    // under a root without a name the leaf alone.  One of the six reads
-    // only under its own name; a string with another root gives it nothing.
-    const bool root_is_model = rate.kind == ModelKind::kUnknown || rate.root == rate.model;
+    if (settings.model != nullptr) {
+        // One of the six: the values it runs with, by the role of each of
+        // its parameters.
+        rate.fixed_sample_interval_s = settings.model->fixed_sample_interval_s;
+        rate.fixed_samples_per_bit = settings.model->fixed_samples_per_bit;
+        for (const ParameterSetting& setting : settings.parameters) {
+            switch (setting.info->role) {
+                case ParameterRole::kBitRate:
+                    rate.bit_rate = setting.number;
+                    rate.bit_rate_given = setting.given;
+                    break;
+                case ParameterRole::kSampleRate:
+                    rate.sample_rate = setting.number;
+                    rate.sample_rate_given = setting.given;
+                    break;
+                case ParameterRole::kSamplesPerBit:
+                    rate.samples_per_bit = setting.integer;
+                    rate.samples_per_bit_given = setting.given;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return rate;
+    }
+    // Any other model: the leaves under the string's root that no sentence
+    // names.  Paths as the models build them: the root's name, a period,
+    // the leaf; under a root without a name the leaf alone.
     const std::string prefix = rate.root.empty() ? "" : rate.root + ".";
     QuillonModelBuilder::AMI::ParamParser parser(parameters.c_str());
     const auto read = [&](auto& value, const char* leaf) {
@@ -128,11 +156,8 @@ ModelRate ReadModelRate(const std::string& parameters, const std::vector<UnreadP
                 return false;  // the model said so: it runs on its default
             }
         }
-        return root_is_model && parser.GetValue(value, (prefix + leaf).c_str());
+        return parser.GetValue(value, (prefix + leaf).c_str());
     };
-    if (rate.kind == ModelKind::kReceiver) {
-        rate.sample_rate = kDefaultSampleRate;
-    }
     rate.bit_rate_given = read(rate.bit_rate, "BitRate");
     rate.sample_rate_given = read(rate.sample_rate, "SampleRate");
     rate.samples_per_bit_given = read(rate.samples_per_bit, "SamplesPerBit");
@@ -145,18 +170,9 @@ std::vector<std::string> RateMismatches(const ModelRate& rate, double sample_int
     switch (rate.kind) {
         case ModelKind::kTransmitter:
             Add(lines, BitRateLine(rate, bit_time_s));
-            if (rate.sample_rate_given) {
-                lines.push_back("SampleRate " + Number(rate.sample_rate) +
-                                " (from --params) is not read by " + rate.model +
-                                ", a transmitter, which reads BitRate and SamplesPerBit");
-            }
+            Add(lines, FixedSpacingLine(rate, sample_interval_s));
             break;
         case ModelKind::kReceiver:
-            if (rate.bit_rate_given) {
-                lines.push_back("BitRate " + Number(rate.bit_rate) +
-                                " (from --params) is not read by " + rate.model +
-                                ", a receiver, which reads SampleRate and SamplesPerBit");
-            }
             Add(lines, SampleRateLine(rate, sample_interval_s));
             break;
         case ModelKind::kUnknown:
@@ -169,6 +185,9 @@ std::vector<std::string> RateMismatches(const ModelRate& rate, double sample_int
             break;
     }
     Add(lines, SamplesPerBitLine(rate, sample_interval_s, bit_time_s));
+    if (rate.kind == ModelKind::kTransmitter) {
+        Add(lines, FixedSamplesPerBitLine(rate, sample_interval_s, bit_time_s));
+    }
     return lines;
 }
 
@@ -184,10 +203,10 @@ std::vector<std::string> CheckModelRate(const std::string& parameters,
                               : rate.model == rate.root
                                   ? "the root '" + rate.model + "' names none of the six models"
                                   : "the model '" + rate.model + "' is none of the six models";
-    lines.push_back(named +
-                    " (the transmitters Halvern, Ostrel, Pemdry and the receivers Calvane, "
-                    "Wexmoor, Lindquay), so the check took it for a transmitter unless the "
-                    "string gives a SampleRate");
+    lines.push_back(named + " (the transmitters " + ModelNames(ModelKind::kTransmitter) +
+                    " and the receivers " + ModelNames(ModelKind::kReceiver) +
+                    "), so the check took it for a transmitter unless the string gives a "
+                    "SampleRate");
     return lines;
 }
 

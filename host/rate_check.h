@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/model_table.h"
 #include "host/unread_parameters.h"
 
 namespace quillon_host {
@@ -15,27 +16,24 @@ namespace quillon_host {
 // the model's AMI_Init message that name the parameters it could not read
 // (those keep the model's default), so it reads the rate from both.
 //
-// The six models of this project read two kinds of rate leaves:
-// - the transmitters Halvern, Ostrel and Pemdry: BitRate (default 1e10) and
-//   SamplesPerBit (default 100).  Their output filter is designed for
-//   SamplesPerBit x BitRate x 0.5 samples a second; their jitter stage and
-//   pre-emphasis tap spacing stay fixed in samples (1e-12 s, 100 a bit).
-// - the receivers Calvane, Wexmoor and Lindquay: SampleRate (default 1e12)
-//   and SamplesPerBit (default 100); every stage runs at SampleRate.
+// The six models read their rate leaves as the model table says:
+// - the transmitters Halvern, Ostrel and Pemdry: BitRate and SamplesPerBit.
+//   Their output filter is designed for SamplesPerBit x BitRate x 0.5
+//   samples a second; their jitter stage and pre-emphasis tap spacing stay
+//   fixed in samples (1e-12 s, 100 a bit), whatever those parameters say.
+// - the receivers Calvane, Wexmoor and Lindquay: SampleRate and
+//   SamplesPerBit; every stage runs at SampleRate.
 // Of any other model the host knows neither; it reads the string's leaves as
 // they stand, taking the model for a transmitter unless it gives SampleRate.
 
-enum class ModelKind { kUnknown, kTransmitter, kReceiver };
-
-// The kind of the project's model of this name (spelt as the models spell
-// it); kUnknown for any other name.
+// The kind of the model of this name in the model table; kUnknown for any
+// other name.
 ModelKind KindOfModel(const std::string& name);
 
 // The rate one model runs with.  For a transmitter or a receiver, the values
 // of its own rate leaves are the ones the model read, else its defaults
-// (given false); the leaf of the other kind (SampleRate of a transmitter,
-// BitRate of a receiver) is "given" when the string sets it under the
-// model's root, where the model does not read it.  For an unknown model,
+// (given false); the leaf of the other kind stays at 0 or its default and
+// not given (the unread-parameter check names it).  For an unknown model,
 // the leaves under the string's root that no sentence names, with
 // bit_rate 1e10, sample_rate 0 and samples_per_bit 100 for the others.
 struct ModelRate {
@@ -48,6 +46,9 @@ struct ModelRate {
     bool sample_rate_given = false;
     int samples_per_bit = 100;
     bool samples_per_bit_given = false;
+    // A transmitter's fixed sample spacing and samples a bit; 0 otherwise.
+    double fixed_sample_interval_s = 0.0;
+    int fixed_samples_per_bit = 0;
 };
 
 // Reads "<root>.BitRate" and "<root>.SampleRate" (first value, integer or
@@ -61,10 +62,11 @@ ModelRate ReadModelRate(const std::string& parameters,
                         const std::vector<UnreadParameter>& unread = {});
 
 // One line of text (no line end) for each way the host's timing disagrees
-// with the model's rate.  A transmitter: 1/BitRate against the bit time and
-// SamplesPerBit against bit time / sample interval, and a SampleRate it does
-// not read.  A receiver: 1/SampleRate against the sample interval,
-// SamplesPerBit, and a BitRate it does not read.  An unknown model: 1/BitRate
+// with the model's rate.  A transmitter: 1/BitRate against the bit time,
+// SamplesPerBit against bit time / sample interval, and its fixed sample
+// spacing and samples a bit against the sample interval, SamplesPerBit and
+// bit time / sample interval.  A receiver: 1/SampleRate against the sample
+// interval, and SamplesPerBit.  An unknown model: 1/BitRate
 // against the bit time (when BitRate is given, or with its default when
 // SampleRate is not given), 1/SampleRate against the sample interval (when
 // given) and SamplesPerBit.  Empty when everything agrees.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/given_parameters.h"
+#include "host/model_table.h"
 
 namespace quillon_host {
 
@@ -29,7 +30,7 @@ std::string Shown(const std::string& text) {
     return text.size() > kShownChars ? text.substr(0, kShownChars) + "..." : text;
 }
 
-std::string Where(const GivenLeaf& leaf) {
+std::string Where(const GivenPlace& leaf) {
     switch (leaf.depth) {
         case 0:
             return "outside any root";
@@ -40,6 +41,14 @@ std::string Where(const GivenLeaf& leaf) {
         default:
             return "under '" + Shown(leaf.root) + "..." + Shown(leaf.parent) + "'";
     }
+}
+
+std::string ParameterNames(const ModelInfo& model) {
+    std::string names;
+    for (const ParameterInfo& parameter : model.parameters) {
+        names += (names.empty() ? "" : ", ") + std::string(parameter.name);
+    }
+    return names;
 }
 
 }  // namespace
@@ -73,16 +82,21 @@ std::vector<UnreadParameter> FindUnreadParameters(const std::string& message) {
 std::vector<std::string> UnreadGivenParameters(const std::string& parameters,
                                                const std::vector<UnreadParameter>& unread) {
     std::vector<std::string> lines;
-    if (unread.empty()) {
+    const std::string model =
+        unread.empty() ? ScanGivenParameters(parameters).root : unread.front().model;
+    const ModelInfo* info = FindModel(model);
+    // A model the host does not know that names nothing unread gives no
+    // ground to judge the string by.
+    if (unread.empty() && info == nullptr) {
         return lines;
     }
-    const std::string& model = unread.front().model;
-    const std::string failure = ParseFailure(parameters);
+    const GivenParameters given = ScanGivenParameters(parameters, model);
+    const std::string failure = ParseFailure(parameters, model);
     if (!failure.empty() && parameters.find_first_not_of(" \t\r\n") != std::string::npos) {
         lines.push_back("the models' parameter parser rejects the --params string: " + failure);
     }
     std::set<std::string> named;  // parameters a line was written for
-    for (const GivenLeaf& leaf : ScanGivenParameters(parameters).leaves) {
+    for (const GivenLeaf& leaf : given.leaves) {
         std::string parameter;
         for (const UnreadParameter& p : unread) {
             if (p.model == model && parameter.empty() && SameButForCase(p.parameter, leaf.name)) {
@@ -90,14 +104,28 @@ std::vector<std::string> UnreadGivenParameters(const std::string& parameters,
             }
         }
         const bool under_own_root = leaf.depth == 1 && leaf.root == model;
+        std::string why;
         if (parameter.empty() && !under_own_root) {
             parameter = leaf.name;
+        } else if (parameter.empty() && info != nullptr &&
+                   FindParameter(*info, leaf.name) == nullptr) {
+            parameter = leaf.name;
+            why = ": " + model + " has no such parameter (it reads " + ParameterNames(*info) + ")";
         }
         if (parameter.empty() || !named.insert(parameter).second) {
             continue;
         }
         lines.push_back(model + " did not read " + Shown(parameter) + ", given as " +
-                        Shown(leaf.written) + " " + Where(leaf));
+                        Shown(leaf.written) + " " + Where(leaf) + why);
+    }
+    for (const BareWords& bare : given.bare) {
+        // Words before or around a string the parser rejects are that
+        // string's fault, which the first line names.
+        if (bare.depth == 0 && !failure.empty()) {
+            continue;
+        }
+        lines.push_back(model + " did not read '" + Shown(bare.words) +
+                        "', written without brackets of its own " + Where(bare));
     }
     return lines;
 }

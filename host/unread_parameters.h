@@ -27,12 +27,13 @@ std::vector<UnreadParameter> FindUnreadParameters(const std::string& message);
 
 // One line of text (no line end) for each parameter the string gives that
 // the model did not read: a leaf that a sentence names (its name spelt alike
-// but for the case counts), and, the model reading only the parameters
-// directly under a root of its own name, every leaf elsewhere.  Each line
-// names the model, the parameter, the leaf as written and the root it stands
-// under.  When the models' parser rejects the string, a first line says why.
-// Empty when the model names no unread parameter, as it does when it read
-// everything it has.
+// but for the case counts); the model reading only the parameters directly
+// under a root of its own name, every leaf elsewhere; for one of the six
+// models, a leaf under its root that names none of its parameters; and
+// words that stand without brackets of their own.  Each line names the
+// model, the parameter, the leaf as written and the root it stands under.
+// When the models' parser rejects the string, a first line says why.  Empty
+// for a model the host does not know that names no unread parameter.
 std::vector<std::string> UnreadGivenParameters(const std::string& parameters,
                                                const std::vector<UnreadParameter>& unread);
 

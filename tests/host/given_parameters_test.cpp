@@ -43,6 +43,11 @@ TEST(ScanGivenParameters, NamesEveryLeafWithTheGroupsAroundIt) {
         {"nested_deeper", "(M (A (B (x 1)) (y 2)))", "M", {"M..B:(x 1)", "M.A:(y 2)"}},
         {"empty", "", "", {}},
         {"only_a_root", "(Calvane)", "Calvane", {}},
+        // A root named after a model stays the root, whatever follows its name.
+        {"root_with_words",
+         "(Calvane EQ 5 (SampleRate 1e12))",
+         "Calvane",
+         {"Calvane:(SampleRate 1e12)"}},
         {"no_brackets", "Calvane SampleRate 8e11", "", {}},
         // The models' parser rejects each of these; the scan still names
         // what the user meant.
@@ -75,28 +80,83 @@ TEST(ScanGivenParameters, NamesEveryLeafWithTheGroupsAroundIt) {
     }
 }
 
-TEST(ParseFailure, SaysWhyTheModelsParserRejectsAString) {
+// Words that stand outside any group of their own are kept apart from the
+// leaves, at the place they stand; a root named after the model is a root
+// even with such words after its name.
+TEST(ScanGivenParameters, KeepsWordsWithoutBracketsApart) {
     struct Case {
         const char* name;
         std::string text;
-        std::string failure;
+        std::string model;
+        std::vector<std::string> bare;  // "Root:words"
+        std::vector<std::string> leaves;
     };
     const Case cases[] = {
-        {"well_formed", "(Calvane (SampleRate 8e11) (EQ 12))", ""},
-        {"root_left_open", "(Lindquay (SampleRate 8e11) (EQ 12)",
-         "its brackets do not pair up (3 '(' and 2 ')')"},
-        {"one_too_many", "(Calvane (EQ 12)))", "its brackets do not pair up (2 '(' and 3 ')')"},
-        // Brackets inside quotes are no brackets.
-        {"quoted_bracket_counts_not", "(M (Corner \"(\") (EQ 1)",
-         "its brackets do not pair up (3 '(' and 2 ')')"},
-        {"no_brackets", "Calvane SampleRate 8e11", "it does not start with '('"},
-        {"leaf_outside_any_root", "(EQ 12)",
-         "its outermost group is a single parameter, not a root around the parameters"},
-        {"two_outer_groups", "(A (x 1)) (B (y 2))", "it holds more than one outermost group"},
+        {"root_words", "(Calvane EQ 5)", "", {"Calvane:EQ 5"}, {}},
+        {"after_a_leaf", "(Calvane (EQ 5) EQ 6)", "", {"Calvane:EQ 6"}, {"Calvane:(EQ 5)"}},
+        {"model_of_another_name", "(Rx EQ 5)", "Rx", {"Rx:EQ 5"}, {}},
+        {"other_name_is_a_leaf", "(Rx EQ 5)", "", {}, {":(Rx EQ 5)"}},
+        {"outside_any_group", "Calvane EQ 3", "", {":Calvane EQ 3"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParseFailure(c.text), c.failure);
+        const GivenParameters given = ScanGivenParameters(c.text, c.model);
+        std::vector<std::string> bare;
+        for (const BareWords& words : given.bare) {
+            bare.push_back(words.root + ":" + words.words);
+        }
+        EXPECT_EQ(bare, c.bare);
+        EXPECT_EQ(Shown(given), c.leaves);
+    }
+}
+
+TEST(ParseFailure, SaysInWordsWhyTheModelsParserRejectsAString) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string model;
+        std::string failure;
+    };
+    const std::string root_words =
+        "the root 'Calvane' holds 'EQ 5' without brackets; write each "
+        "parameter in brackets of its own, as in (Calvane (EQ 5))";
+    const Case cases[] = {
+        {"well_formed", "(Calvane (SampleRate 8e11) (EQ 12))", "", ""},
+        {"root_left_open", "(Lindquay (SampleRate 8e11) (EQ 12)", "",
+         "a ')' is missing (3 '(' but 2 ')')"},
+        {"two_left_open", "(Lindquay (SampleRate 8e11 (EQ 12)", "",
+         "2 ')' are missing (3 '(' but 1 ')')"},
+        {"one_too_many", "(Calvane (EQ 12)))", "",
+         "it has a ')' too many (2 '(' but 3 ')'): the one at character 18 closes no group"},
+        // As many of each, but one closes nothing.
+        {"stray_closing", "(Calvane (EQ 5)))(", "", "the ')' at character 17 closes no group"},
+        // Brackets inside quotes are no brackets; a quote left open hides
+        // the brackets after it, so it is named instead of the count.
+        {"quoted_bracket_counts_not", "(M (Corner \"(\") (EQ 1)", "",
+         "a ')' is missing (3 '(' but 2 ')')"},
+        {"quote_left_open", "(Calvane (EQ 5) (Corner \"Typ))", "",
+         "the double quote at character 25 is never closed, so \"Typ)) is all one text"},
+        {"only_a_root", "(Calvane)", "", "its root (Calvane) holds no parameters"},
+        {"leaf_without_value", "(Calvane (EQ 5) (Sub))", "", "its group (Sub) holds no value"},
+        {"root_words", "(Calvane EQ 5)", "", root_words},
+        {"root_words_and_a_closing_too_many", "(Calvane EQ 5))", "",
+         "it has a ')' too many (1 '(' but 2 ')'): the one at character 15 closes no group; " +
+             root_words},
+        // A root is known by the model's name, be it one of the six or not.
+        {"root_words_of_another_model", "(Rx EQ 5)", "Rx",
+         "the root 'Rx' holds 'EQ 5' without brackets; write each parameter in brackets of its "
+         "own, as in (Rx (EQ 5))"},
+        {"no_brackets", "Calvane SampleRate 8e11", "", "it does not start with '('"},
+        {"leaf_outside_any_root", "(EQ 12)", "",
+         "its outermost group (EQ 12) is a single parameter, not a root around the parameters "
+         "named after the model"},
+        {"two_outer_groups", "(A (x 1)) (B (y 2))", "",
+         "a second outermost group starts at character 11, (B (y 2)); all parameters go inside "
+         "the one root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseFailure(c.text, c.model), c.failure);
     }
 }
 

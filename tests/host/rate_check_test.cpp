@@ -65,7 +65,22 @@ TEST(RateMismatches, NamesEachDisagreementWithTheHostTiming) {
     };
     const Case cases[] = {
         {"defaults_agree", "", 1e-12, 1e-10, {}},
-        {"given_rates_agree", "(Halvern (BitRate 2.5e10) (SamplesPerBit 40))", 1e-12, 4e-11, {}},
+        {"given_rates_agree", "(Calvane (SampleRate 2e12) (SamplesPerBit 40))", 5e-13, 2e-11, {}},
+        // Agreeing with its own parameters is not enough for a transmitter:
+        // its jitter and taps count 1e-12 s samples, 100 a bit.
+        {"transmitter_at_another_samples_per_bit",
+         "(Halvern (BitRate 2.5e10) (SamplesPerBit 40))",
+         1e-12,
+         4e-11,
+         {"Halvern works in fixed samples: its jitter stage and pre-emphasis taps assume 100 "
+          "samples a bit, but SamplesPerBit is 40 (from --params) and --bit-time / "
+          "--sample-interval is 40"}},
+        {"transmitter_at_another_sample_interval",
+         "(Halvern (BitRate 16e9))",
+         6.25e-13,
+         6.25e-11,
+         {"Halvern works in fixed samples: its jitter stage and pre-emphasis taps assume samples "
+          "1e-12 s apart, but --sample-interval is 6.25e-13 s"}},
         {"receiver_agrees", "(Calvane (SampleRate 1e12) (SamplesPerBit 100))", 1e-12, 1e-10, {}},
         // A receiver string without BitRate is not held to the transmitters'
         // default bit rate.
@@ -89,7 +104,9 @@ TEST(RateMismatches, NamesEachDisagreementWithTheHostTiming) {
          "(Halvern (SamplesPerBit 50))",
          1e-12,
          1e-10,
-         {"SamplesPerBit 50 (from --params), but --bit-time / --sample-interval is 100"}},
+         {"SamplesPerBit 50 (from --params), but --bit-time / --sample-interval is 100",
+          "Halvern works in fixed samples: its jitter stage and pre-emphasis taps assume 100 "
+          "samples a bit, but SamplesPerBit is 50 (from --params)"}},
         {"default_samples_per_bit",
          "(Fake (fail 2))",
          2e-12,
@@ -126,7 +143,7 @@ TEST(RateMismatches, NamesEachDisagreementWithTheHostTiming) {
 // Options worked out by a division round in the last place and still agree;
 // a part in a million is a real mismatch.
 TEST(RateMismatches, ToleratesRoundingButNotARealDifference) {
-    const ModelRate rate = ReadModelRate("(Halvern (BitRate 3e10) (SamplesPerBit 30))");
+    const ModelRate rate = ReadModelRate("(Tx (BitRate 3e10) (SamplesPerBit 30))");
     EXPECT_TRUE(RateMismatches(rate, 1.0 / 3e10 / 30.0, 30.0 * (1.0 / 3e10 / 30.0)).empty());
     EXPECT_EQ(RateMismatches(rate, 1.0 / 3e10 / 30.0, (1.0 + 1e-6) / 3e10).size(), 2u);
 }
@@ -267,13 +284,14 @@ TEST(RateMismatches, ChecksTheRateLeavesOfTheModelsKind) {
          1e-12,
          1e-10,
          {"SampleRate -1e+12 (from --params) is not a positive rate"}},
+        // A rate leaf of the other kind is no rate of the model's (the
+        // unread-parameter check names it).
         {"receiver_given_a_bit_rate",
          "(Calvane (BitRate 2.5e10) (SampleRate 1e12))",
          AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}),
          1e-12,
          1e-10,
-         {"BitRate 2.5e+10 (from --params) is not read by Calvane, a receiver, which reads "
-          "SampleRate and SamplesPerBit"}},
+         {}},
         {"transmitter_string_to_a_receiver",
          "(Halvern (BitRate 2e10))",
          AllOf("Calvane", kReceiverParameters),
@@ -288,20 +306,30 @@ TEST(RateMismatches, ChecksTheRateLeavesOfTheModelsKind) {
          2e-12,
          2e-10,
          {"BitRate 1e+10 (the model's default) is a bit time of 1e-10 s, but --bit-time is 2e-10 s",
-          "SampleRate 5e+11 (from --params) is not read by Halvern, a transmitter, which reads "
-          "BitRate and SamplesPerBit"}},
+          "Halvern works in fixed samples: its jitter stage and pre-emphasis taps assume samples "
+          "1e-12 s apart, but --sample-interval is 2e-12 s"}},
         {"basic_transmitter_agrees",
+         "(Ostrel (BitRate 1e10) (SamplesPerBit 100))",
+         AllOf("Ostrel", {"VOD", "Corner"}),
+         1e-12,
+         1e-10,
+         {}},
+        {"basic_transmitter_at_its_own_rate",
          "(Ostrel (BitRate 2.5e10) (SamplesPerBit 40))",
          AllOf("Ostrel", {"VOD", "Corner"}),
          1e-12,
          4e-11,
-         {}},
+         {"Ostrel works in fixed samples: its jitter stage and pre-emphasis taps assume 100 "
+          "samples a bit, but SamplesPerBit is 40 (from --params) and --bit-time / "
+          "--sample-interval is 40"}},
         {"everything_default",
          "",
          AllOf("Pemdry", kBasicTransmitterParameters),
          2e-12,
          1e-10,
-         {"SamplesPerBit 100 (the model's default), but --bit-time / --sample-interval is 50"}},
+         {"Pemdry works in fixed samples: its jitter stage and pre-emphasis taps assume samples "
+          "1e-12 s apart, but --sample-interval is 2e-12 s",
+          "SamplesPerBit 100 (the model's default), but --bit-time / --sample-interval is 50"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,8 +76,8 @@ TEST(UnreadGivenParameters, NamesWhatTheUserGaveAndTheModelDidNotRead) {
         {"root_left_open",
          "(Lindquay (SampleRate 8e11) (EQ 12)",
          AllOf("Lindquay", kReceiverParameters),
-         {"the models' parameter parser rejects the --params string: its brackets do not pair "
-          "up (3 '(' and 2 ')')",
+         {"the models' parameter parser rejects the --params string: a ')' is missing (3 '(' but "
+          "2 ')')",
           "Lindquay did not read SampleRate, given as (SampleRate 8e11) under the root "
           "'Lindquay'",
           "Lindquay did not read EQ, given as (EQ 12) under the root 'Lindquay'"}},
@@ -86,6 +86,13 @@ TEST(UnreadGivenParameters, NamesWhatTheUserGaveAndTheModelDidNotRead) {
          AllOf("Calvane", kReceiverParameters),
          {"the models' parameter parser rejects the --params string: it does not start with "
           "'('"}},
+        {"unclosed_quote",
+         "(Calvane (EQ 5) (Corner \"Typ))",
+         AllOf("Calvane", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: the double quote at "
+          "character 25 is never closed, so \"Typ)) is all one text",
+          "Calvane did not read EQ, given as (EQ 5) under the root 'Calvane'",
+          "Calvane did not read Corner, given as (Corner \"Typ))) under the root 'Calvane'"}},
         {"misspelt_value",
          "(Calvane (EQ twelve) (SampleRate 1e12))",
          AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}),
@@ -106,9 +113,45 @@ TEST(UnreadGivenParameters, NamesWhatTheUserGaveAndTheModelDidNotRead) {
         {"leaf_outside_any_root",
          "(EQ 3)",
          AllOf("Wexmoor", kReceiverParameters),
-         {"the models' parameter parser rejects the --params string: its outermost group is a "
-          "single parameter, not a root around the parameters",
+         {"the models' parameter parser rejects the --params string: its outermost group (EQ 3) "
+          "is a single parameter, not a root around the parameters named after the model",
           "Wexmoor did not read EQ, given as (EQ 3) outside any root"}},
+        // The words of a parameter without its brackets are the root's.
+        {"root_words_and_a_closing_too_many",
+         "(Calvane EQ 5))",
+         AllOf("Calvane", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: it has a ')' too many (1 "
+          "'(' but 2 ')'): the one at character 15 closes no group; the root 'Calvane' holds "
+          "'EQ 5' without brackets; write each parameter in brackets of its own, as in (Calvane "
+          "(EQ 5))",
+          "Calvane did not read 'EQ 5', written without brackets of its own under the root "
+          "'Calvane'"}},
+        // The parser takes the string but drops the bare words: the model
+        // read what it has, and says nothing of them.
+        {"bare_words_after_a_leaf",
+         "(Calvane (EQ 5) EQ 6)",
+         AllOf("Calvane", {"SampleRate", "SamplesPerBit", "Corner"}),
+         {"Calvane did not read 'EQ 6', written without brackets of its own under the root "
+          "'Calvane'"}},
+        {"only_a_root",
+         "(Calvane)",
+         AllOf("Calvane", kReceiverParameters),
+         {"the models' parameter parser rejects the --params string: its root (Calvane) holds "
+          "no parameters"}},
+        // One of the six reads only its own parameters: a name it does not
+        // have is named even when it read everything else.
+        {"no_such_parameter",
+         "(Calvane (EQ 5) (Gain 2) (SampleRate 1e12) (SamplesPerBit 100) (Corner \"Typ\"))",
+         {},
+         {"Calvane did not read Gain, given as (Gain 2) under the root 'Calvane': Calvane has no "
+          "such parameter (it reads SampleRate, EQ, SamplesPerBit, Corner)"}},
+        {"no_such_parameter_but_for_the_case",
+         "(Halvern (VOD 1) (vod 2))",
+         AllOf("Halvern",
+               {"PRE", "DE", "EN_LIMIT", "EN_DE", "EN_PRE", "Corner", "BitRate", "SamplesPerBit"}),
+         {"Halvern did not read vod, given as (vod 2) under the root 'Halvern': Halvern has no "
+          "such parameter (it reads PRE, DE, VOD, EN_LIMIT, EN_DE, EN_PRE, Corner, BitRate, "
+          "SamplesPerBit)"}},
         {"one_line_for_a_leaf_given_twice",
          "(Calvane (EQ x) (EQ y))",
          AllOf("Calvane", kReceiverParameters),
