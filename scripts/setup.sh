@@ -10,7 +10,8 @@
 #             the fuzz targets; valgrind for the parser's leak check; the
 #             MinGW-w64 cross compilers (with their -posix variants), Wine to
 #             run what they build, and GoogleTest's sources to build it for
-#             that target; the locales package and the locale de_DE.UTF-8
+#             that target; the locales package and the locale de_DE.UTF-8;
+#             python3, which runs the README's Python example
 set -euo pipefail
 
 case "${1:-}" in
@@ -19,7 +20,8 @@ case "${1:-}" in
         ;;
     test)
         packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev valgrind
-                  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest locales)
+                  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 googletest locales
+                  python3)
         ;;
     *)
         echo "usage: $0 main-job|test" >&2
