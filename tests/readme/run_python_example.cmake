@@ -81,16 +81,17 @@ split_lines("${expected}" shown)
 # Checked here whatever the README shows: the three calls succeed, the
 # clock-time list ends at once, and AMI_Init reports the parameters that the
 # example's string leaves out.
-foreach(line "AMI_Init 1" "AMI_GetWave 1 -1.0" "AMI_Close 1")
+foreach(line "AMI_GetWave 1 -1.0" "AMI_Close 1")
     if(NOT line IN_LIST printed)
         message(FATAL_ERROR "the README's Python example did not print '${line}':\n${output}")
     endif()
 endforeach()
 string(FIND "${output}"
-       "The IBIS-AMI model, Halvern, is unable to initialize the parameter PRE from the AMI_Init arguments."
+       "AMI_Init 1 The IBIS-AMI model, Halvern, is unable to initialize the parameter PRE from the AMI_Init arguments."
        message_at)
 if(message_at EQUAL -1)
-    message(FATAL_ERROR "the README's Python example printed no AMI_Init message:\n${output}")
+    message(FATAL_ERROR "the README's Python example printed no AMI_Init result of 1 with its "
+                        "message:\n${output}")
 endif()
 
 # Then line by line what the README shows; a shown line that ends in " ..."
