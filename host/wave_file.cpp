@@ -199,6 +199,16 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
     bool first_content = true;
     while (lines.Next(line)) {
         ++line_number;
+        if (line_number == 1) {
+            // Spreadsheets save "CSV UTF-8" with a byte-order mark in front,
+            // which would make the first sample or name unreadable.
+            if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+                line.erase(0, 3);
+            } else if (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0) {
+                error = where + " is UTF-16 text; save it as UTF-8 or plain text";
+                return false;
+            }
+        }
         // A NUL inside the line would end a number early and hide the rest.
         if (line.find('\0') != std::string::npos) {
             error = where + " line " + std::to_string(line_number) + ": not a text line";

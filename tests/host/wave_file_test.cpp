@@ -36,6 +36,7 @@ TEST_F(WaveFile, ReadsTheColumnFromTheFilesPeopleHave) {
         std::size_t expected_column;
         std::string expected_name;
     };
+    const std::string kBom = "\xEF\xBB\xBF";
     const std::string host_output =
         "index,time_s,input,output,output_2\n"
         "0,0,1,0,0\n"
@@ -67,6 +68,17 @@ TEST_F(WaveFile, ReadsTheColumnFromTheFilesPeopleHave) {
         {"host_output_by_name", host_output, "output", {0.0, 2.0, -1.0}, 4, "output"},
         {"host_output_second_stage", host_output, "output_2", {0.0, 0.0, 4.0}, 5, "output_2"},
         {"host_output_by_number", host_output, "3", {1.0, -0.5, 0.25}, 3, "input"},
+        // A UTF-8 byte-order mark in front, as spreadsheets save "CSV UTF-8",
+        // is neither a header nor part of the first sample or name.
+        {"bom", kBom + "1\n2\n", "", {1.0, 2.0}, 1, ""},
+        {"bom_crlf", kBom + "1\r\n2\r\n", "", {1.0, 2.0}, 1, ""},
+        {"bom_header", kBom + "volts\n1\n", "", {1.0}, 1, "volts"},
+        {"bom_header_by_name",
+         kBom + "time,voltage\r\n0,1\r\n1,2\r\n",
+         "time",
+         {0.0, 1.0},
+         1,
+         "time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +111,7 @@ TEST_F(WaveFile, RejectsMalformedFilesWithTheirLineNumber) {
         std::string column;
         std::string error_tail;  // after "input file '<path>' "
     };
+    const std::string kBom = "\xEF\xBB\xBF";
     const Case cases[] = {
         {"word", "1\n2\nabc\n", "", "line 3: 'abc' is not a finite number"},
         // Starts like a number, so it is a mistyped sample, not a header.
@@ -120,6 +133,21 @@ TEST_F(WaveFile, RejectsMalformedFilesWithTheirLineNumber) {
         {"only_blank_lines", "\n \n\t\n", "", "holds no samples"},
         {"only_comments", "# a\n  # b\n", "", "holds no samples"},
         {"only_header", "time,volts\n", "volts", "holds no samples"},
+        {"only_bom", kBom, "", "holds no samples"},
+        {"bom_not_at_the_start", "1\n" + kBom + "2\n", "",
+         "line 2: '" + kBom + "2' is not a finite number"},
+        {"bom_header_no_such_name", kBom + "time,voltage\n0,1\n", "Time",
+         "has no column named 'Time' (its columns: time, voltage)"},
+        {"utf16_little_endian",
+         std::string("\xFF\xFE"
+                     "1\0\n\0",
+                     6),
+         "", "is UTF-16 text; save it as UTF-8 or plain text"},
+        {"utf16_big_endian",
+         std::string("\xFE\xFF\0"
+                     "1\0\n",
+                     6),
+         "", "is UTF-16 text; save it as UTF-8 or plain text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +183,8 @@ TEST_F(WaveFile, ListsTheColumnsWhenTheOnlyColumnIsAskedOfSeveral) {
          "has 2 columns: 1 time, 2 volts; choose one with --column"},
         {"header_with_empty_name", "time,,v\n0,9,1\n", "",
          "has 3 columns: 1 time, 2 (no name), 3 v; choose one with --column"},
+        {"bom_header", "\xEF\xBB\xBFtime,voltage\n0,1\n", "",
+         "has 2 columns: 1 time, 2 voltage; choose one with --column"},
         {"no_header", "0, 0.5\n1e-12, -0.5\n", "",
          "has 2 columns, no header line names them: 1 (first value 0), 2 (first value 0.5); "
          "choose one with --column"},
