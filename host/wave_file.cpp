@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "host/parse_number.h"
@@ -15,51 +16,92 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trimmed(const std::string& text, std::size_t begin, std::size_t end) {
+// Narrows [begin, end) of `text` to leave out the blanks around it.
+void TrimBlanks(const std::string& text, std::size_t& begin, std::size_t& end) {
     while (begin < end && IsBlank(text[begin])) {
         ++begin;
     }
     while (end > begin && IsBlank(text[end - 1])) {
         --end;
     }
-    std::string field = text.substr(begin, end - begin);
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-        field = field.substr(1, field.size() - 2);
-    }
-    return field;
 }
 
-// The fields of one line whose comment is already cut off.  A line without a
-// comma and without anything but blanks gives no field at all.
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    if (line.find(',') != std::string::npos) {
+std::string Trimmed(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    TrimBlanks(text, begin, end);
+    return text.substr(begin, end - begin);
+}
+
+// Sets `field` to the text from `begin` to `end` without the blanks around it,
+// and without the double quotes around that.  It assigns into a string kept
+// from line to line, so a short field costs no allocation.
+void AssignField(const std::string& line, std::size_t begin, std::size_t end, std::string& field) {
+    TrimBlanks(line, begin, end);
+    if (end - begin >= 2 && line[begin] == '"' && line[end - 1] == '"') {
+        ++begin;
+        --end;
+    }
+    field.assign(line, begin, end - begin);
+}
+
+// Splits a line whose comment is already cut off at its commas, or else at
+// runs of blanks and tabs, where a line of blanks gives no field at all.
+// Returns how many fields the line has and keeps the first `kept` of them in
+// `fields`: a line of samples needs no field after the one read.
+std::size_t SplitFields(const std::string& line, bool at_commas, std::size_t kept,
+                        std::vector<std::string>& fields) {
+    std::size_t count = 0;
+    const auto add = [&](std::size_t begin, std::size_t end) {
+        if (count < kept) {
+            if (fields.size() <= count) {
+                fields.emplace_back();
+            }
+            AssignField(line, begin, end, fields[count]);
+        }
+        ++count;
+    };
+    if (at_commas) {
         std::size_t begin = 0;
         for (;;) {
             const std::size_t comma = line.find(',', begin);
             const std::size_t end = comma == std::string::npos ? line.size() : comma;
-            fields.push_back(Trimmed(line, begin, end));
+            add(begin, end);
             if (comma == std::string::npos) {
                 break;
             }
             begin = comma + 1;
         }
-        return fields;
+    } else {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i])) {
+                ++i;
+            }
+            const std::size_t begin = i;
+            while (i < line.size() && !IsBlank(line[i])) {
+                ++i;
+            }
+            if (i > begin) {
+                add(begin, i);
+            }
+        }
     }
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) {
-            ++i;
-        }
-        const std::size_t begin = i;
-        while (i < line.size() && !IsBlank(line[i])) {
-            ++i;
-        }
-        if (i > begin) {
-            fields.push_back(Trimmed(line, begin, i));
+    fields.resize(count < kept ? count : kept);
+    return count;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A comma between two digits, as in "0,5", most likely stands for the decimal
+// point that locales with a decimal comma write.
+bool HasDecimalComma(const std::string& text) {
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+        if (text[k] == ',' && IsDigit(text[k - 1]) && IsDigit(text[k + 1])) {
+            return true;
         }
     }
-    return fields;
+    return false;
 }
 
 // A header name, as opposed to a number or a mistyped one ("1.5x"): it does
@@ -193,12 +235,28 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
         return false;
     }
 
+    // The first line with content may be the header or list the columns.
+    constexpr std::size_t kAllFields = std::numeric_limits<std::size_t>::max();
     LineSource lines(file.get());
     std::string line;
+    std::vector<std::string> fields;
     std::size_t line_number = 0;
     bool first_content = true;
+    // Set by the first line with content: only then is a comma a separator,
+    // so that in other files "0,5" stays one field and is refused.
+    bool csv = false;
     while (lines.Next(line)) {
         ++line_number;
+        if (line_number == 1) {
+            // Spreadsheets save "CSV UTF-8" with a byte-order mark in front,
+            // which would make the first sample or name unreadable.
+            if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+                line.erase(0, 3);
+            } else if (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0) {
+                error = where + " is UTF-16 text; save it as UTF-8 or plain text";
+                return false;
+            }
+        }
         // A NUL inside the line would end a number early and hide the rest.
         if (line.find('\0') != std::string::npos) {
             error = where + " line " + std::to_string(line_number) + ": not a text line";
@@ -208,19 +266,22 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
         if (hash != std::string::npos) {
             line.erase(hash);
         }
-        const std::vector<std::string> fields = SplitFields(line);
-        if (fields.empty()) {
+        const bool at_commas = (first_content || csv) && line.find(',') != std::string::npos;
+        const std::size_t count =
+            SplitFields(line, at_commas, first_content ? kAllFields : wanted, fields);
+        if (count == 0) {
             continue;  // blank or comment line
         }
         if (first_content) {
             first_content = false;
-            info.first_line_fields = fields.size();
+            csv = at_commas;
+            info.first_line_fields = count;
             const bool header = IsHeader(fields);
-            if (column.empty() && empty_column == EmptyColumn::kOnly && fields.size() > 1) {
+            if (column.empty() && empty_column == EmptyColumn::kOnly && count > 1) {
                 if (header) {
                     info.header = fields;
                 }
-                error = where + " has " + std::to_string(fields.size()) + " columns" +
+                error = where + " has " + std::to_string(count) + " columns" +
                         (header ? "" : ", no header line names them") + ": " +
                         ListColumns(fields, header) + "; choose one with --column";
                 return false;
@@ -255,18 +316,28 @@ bool ReadWaveFile(const std::string& path, const std::string& column, std::vecto
             }
             info.column = wanted;
         }
-        if (fields.size() < wanted) {
-            error = where + " line " + std::to_string(line_number) + ": no column " +
-                    std::to_string(wanted) + " (the line has " + std::to_string(fields.size()) +
-                    ")";
+        // Built on failure only: a line read costs no allocation.
+        const auto line_error = [&](const std::string& what) {
+            error = where + " line " + std::to_string(line_number) + ": " + what +
+                    (!csv && HasDecimalComma(line) ? "; the decimal mark must be a point" : "");
             return false;
+        };
+        // A field after the last column, such as a word after a sample, would
+        // otherwise go unseen.
+        if (count > info.first_line_fields) {
+            return line_error("'" + Shown(Trimmed(line)) + "' has " + std::to_string(count) +
+                              " fields, but the file has " +
+                              std::to_string(info.first_line_fields) +
+                              (info.first_line_fields == 1 ? " column" : " columns"));
+        }
+        if (count < wanted) {
+            return line_error("no column " + std::to_string(wanted) + " (the line has " +
+                              std::to_string(count) + ")");
         }
         const std::string& field = fields[wanted - 1];
         double value = 0.0;
         if (!ParseFiniteDouble(field, value)) {
-            error = where + " line " + std::to_string(line_number) + ": '" + Shown(field) +
-                    "' is not a finite number";
-            return false;
+            return line_error("'" + Shown(field) + "' is not a finite number");
         }
         if (samples.size() == kMaxStimulusSamples) {
             error = where + " holds more than " + std::to_string(kMaxStimulusSamples) + " samples";

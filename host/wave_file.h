@@ -10,15 +10,21 @@ namespace quillon_host {
 // line, CSV, columns separated by blanks or tabs, with or without a header
 // line, with '#' comments, and the host's own CSV output.
 //
-// Each line is split on its own: a line that holds a comma is split at the
-// commas (blanks around a field are dropped), any other line at runs of blanks
-// and tabs.  Everything from '#' to the end of a line is a comment; a line
-// left empty is skipped.  A field in double quotes loses them.  The first
-// line with content is a header when every non-empty field on it is a name: a
-// field that starts with neither a digit, a sign nor a point and is not a
-// number ("nan" and "inf" are numbers here, so they are rejected as samples
-// rather than taken as names).  Every later line with content must hold a
-// finite number in the chosen column; the columns after it are not read.
+// A UTF-8 byte-order mark at the start of the file, which spreadsheets write
+// in front of "CSV UTF-8", is skipped; a file that starts with a UTF-16 one is
+// refused.  Everything from '#' to the end of a line is a comment; a line left
+// empty is skipped.  When the first line with content holds a comma, the file
+// is CSV and each line that holds a comma is split at the commas (blanks
+// around a field are dropped); any other line is split at runs of blanks and
+// tabs, so outside CSV a comma stays inside its field.  The decimal mark is a
+// point: "0,5" is not a number.  A field in double quotes loses them.  The
+// first line with content is a header when every non-empty field on it is a
+// name: a field that starts with neither a digit, a sign nor a point and is
+// not a number ("nan" and "inf" are numbers here, so they are rejected as
+// samples rather than taken as names).  The first line with content, header
+// or not, gives the number of the file's columns: every later line with
+// content must hold no more fields than that and a finite number in the
+// chosen column; the other columns are not read.
 
 // What the reader found besides the samples.
 struct WaveFileInfo {
@@ -45,9 +51,10 @@ enum class EmptyColumn {
 // Reads the samples of one column of the file at `path`.  `column` is a
 // number (1 is the first column), a name from the header line, or empty (see
 // EmptyColumn).  Fails, with the line number where there is one, on a file
-// that cannot be read, a name that is not in the header (or a name with no
-// header), a line without the column, a field that is not a finite number,
-// more than kMaxStimulusSamples samples, and a file without samples.
+// that cannot be read or is UTF-16 text, a name that is not in the header (or
+// a name with no header), a line with more fields than the file's columns, a
+// line without the column, a field that is not a finite number, more than
+// kMaxStimulusSamples samples, and a file without samples.
 bool ReadWaveFile(const std::string& path, const std::string& column, std::vector<double>& samples,
                   WaveFileInfo& info, std::string& error,
                   EmptyColumn empty_column = EmptyColumn::kFirst);
