@@ -21,6 +21,7 @@
 
 #include "host/ami_library.h"
 #include "host/chain_runner.h"
+#include "host/interrupt.h"
 #include "host/options.h"
 #include "host/output_target.h"
 #include "host/run_report.h"
@@ -110,6 +111,7 @@ int Run(int argc, char** argv) {
     // Line-buffered so the host's lines and the models' own diagnostics (on
     // standard error, unbuffered) stay in order when both go to one log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    quillon_host::InstallInterruptHandlers();
     Options options;
     std::string error;
     if (!quillon_host::ParseArguments(argc, argv, options, error)) {
@@ -131,11 +133,18 @@ int Run(int argc, char** argv) {
     // The output first: a run must not spend its time only to find that its
     // result cannot be written.  From here on every early return abandons it
     // (the destructor), which also removes an earlier run's file.
+    struct Disarm {
+        ~Disarm() { quillon_host::RemoveOnInterrupt(""); }
+    } disarm;
     quillon_host::OutputTarget output;
     if (!output.Claim(options.out_path, error)) {
         std::fprintf(stderr, "ami_host: %s\n", error.c_str());
         return kExitUsage;
     }
+    // Interrupted, the run leaves no part of a file and the earlier one as
+    // it was.  Disarmed only after the output is committed or abandoned,
+    // when the partial file is gone anyway.
+    quillon_host::RemoveOnInterrupt(output.partial_path());
 
     std::vector<double> input;
     if (!MakeStimulus(options, input, error)) {

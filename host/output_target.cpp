@@ -1,11 +1,56 @@
 #include "host/output_target.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace quillon_host {
+
+namespace {
+
+// Opens a new file for writing that an interrupt may delete while it is
+// open.  Windows refuses to delete a file that another handle has open
+// unless that handle allows it, which fopen's does not.
+std::FILE* OpenDeletable(const std::string& path) {
+#ifdef _WIN32
+    const HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND
+                    ? ENOENT
+                    : EACCES;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+}  // namespace
 
 bool OutputTarget::Claim(const std::string& path, std::string& error) {
     namespace fs = std::filesystem;
@@ -27,7 +72,7 @@ bool OutputTarget::Claim(const std::string& path, std::string& error) {
         }
     }
     write_path_ = in_place_ ? target_ : target_ + ".partial";
-    file_ = std::fopen(write_path_.c_str(), "wb");
+    file_ = in_place_ ? std::fopen(write_path_.c_str(), "wb") : OpenDeletable(write_path_);
     if (file_ == nullptr) {
         error = "cannot write output file '" + path + "': " + std::strerror(errno);
         return false;

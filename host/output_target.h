@@ -27,6 +27,10 @@ class OutputTarget {
     // The open file, from a successful Claim until Commit or Abandon.
     std::FILE* file() const { return file_; }
 
+    // The file being written under a name of its own ("<name>.partial"),
+    // which an interrupted run removes; empty for an output written in place.
+    std::string partial_path() const { return in_place_ ? "" : write_path_; }
+
     // Closes the file and puts it in place.  On failure the output is
     // abandoned.
     bool Commit(std::string& error);

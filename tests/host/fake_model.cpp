@@ -10,12 +10,16 @@
 //   "(Fake (nan K))"   every output sample from sample K of the run on is NaN
 //   "(Fake (talk 1))"  AMI_Init succeeds with a message of three sentences,
 //                      spaced as the models space theirs
+//   "(Fake (slow MS))" every AMI_GetWave call takes MS milliseconds more, so
+//                      a run lasts long enough to be interrupted
 // Counters of the calls let the tests see how often each entry point ran.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +29,7 @@ struct FakeInstance {
     bool fail_close = false;
     long nan_from = -1;  // first sample of the run that comes out NaN; -1 none
     long samples_done = 0;
+    long slow_ms = 0;
     std::string message;
 };
 
@@ -60,6 +65,9 @@ long AMI_Init(double* /*impulse_matrix*/, long /*row_size*/, long /*aggressors*/
     if (const char* nan = std::strstr(parameters, "(nan ")) {
         instance->nan_from = std::strtol(nan + 5, nullptr, 10);
     }
+    if (const char* slow = std::strstr(parameters, "(slow ")) {
+        instance->slow_ms = std::strtol(slow + 6, nullptr, 10);
+    }
     if (!instance->message.empty()) {
         *msg = instance->message.data();
     }
@@ -72,6 +80,9 @@ long AMI_GetWave(double* wave, long wave_size, double* clock_times, char** /*AMI
     auto* instance = static_cast<FakeInstance*>(AMI_memory);
     if (wave_size > 0) {
         clock_times[0] = -1.0;
+    }
+    if (instance->slow_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(instance->slow_ms));
     }
     if (instance->fail_wave) {
         return 0;
