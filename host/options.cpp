@@ -17,9 +17,14 @@ const char kUsage[] =
     "  --params STRING        AMI parameter string of a library: the first --params\n"
     "                         goes to the first --lib, and so on; default \"\"\n"
     "  After AMI_Init the host warns of each parameter a --params string gives\n"
-    "  that the model says it could not read (a root that is not the model's\n"
-    "  name, a misspelt name or value, a bracket left open): the model runs with\n"
-    "  its default instead.\n"
+    "  that the model did not read (a root that is not the model's name, a\n"
+    "  misspelt name or value, a bracket left open, with the reason the parser\n"
+    "  refuses the string): the model runs with its default instead.  Of the six\n"
+    "  models (Halvern, Ostrel, Pemdry, Calvane, Wexmoor, Lindquay) it also names\n"
+    "  a value read otherwise than written (a fraction where a whole number goes,\n"
+    "  a second value, an enable other than 0 or 1, a text without its quotes)\n"
+    "  and a selector out of range (VOD, EQ, Halvern's pre-emphasis stage), which\n"
+    "  fails every AMI_GetWave call.\n"
     "\n"
     "Timing:\n"
     "  --sample-interval S    sample interval in seconds (default 1e-12)\n"
@@ -32,8 +37,9 @@ const char kUsage[] =
     "  samples a second; its jitter and pre-emphasis taps stay fixed at 1e-12 s\n"
     "  and 100 samples a bit.  A receiver runs every stage at SampleRate.  After\n"
     "  AMI_Init the host warns when 1/BitRate is not --bit-time, 1/SampleRate is\n"
-    "  not --sample-interval, or SamplesPerBit is not --bit-time /\n"
-    "  --sample-interval, with the values the model read (its default for one it\n"
+    "  not --sample-interval, SamplesPerBit is not --bit-time /\n"
+    "  --sample-interval, or a transmitter runs at other than 1e-12 s and 100\n"
+    "  samples a bit, with the values the model read (its default for one it\n"
     "  could not read).  It knows the transmitters Halvern, Ostrel and Pemdry and\n"
     "  the receivers Calvane, Wexmoor and Lindquay by name; another model is\n"
     "  taken for a transmitter unless its string gives a SampleRate.\n"
@@ -78,7 +84,9 @@ const char kUsage[] =
     "that are NaN or infinite fail the run, with their count and the first index.\n"
     "On a terminal, a run that lasts over 3 s shows its progress on standard error.\n"
     "Exit status: 0 success, 1 usage, load or file error, 2 an AMI call returned 0\n"
-    "or a model produced a sample that is not finite.\n";
+    "or a model produced a sample that is not finite, 128 + N when signal N stops\n"
+    "the run (Ctrl-C, SIGTERM): its partial file is removed, an earlier FILE.csv\n"
+    "is left as it was.\n";
 
 namespace {
 
