@@ -15,10 +15,12 @@ set(linux_host "${LINUX_BUILD_DIR}/host/ami_host")
 if(NOT EXISTS "${linux_host}")
     message(FATAL_ERROR "no Linux host at ${linux_host}: build the Linux tree first")
 endif()
-file(GLOB_RECURSE linux_library "${LINUX_BUILD_DIR}/${LINUX_LIBRARY}.so")
+# The libraries live in the models folder of the build; tests elsewhere in the
+# tree may hold links to them.
+file(GLOB linux_library "${LINUX_BUILD_DIR}/models/*/${LINUX_LIBRARY}.so")
 list(LENGTH linux_library found)
 if(NOT found EQUAL 1)
-    message(FATAL_ERROR "expected one ${LINUX_LIBRARY}.so in ${LINUX_BUILD_DIR}, found [${linux_library}]")
+    message(FATAL_ERROR "expected one ${LINUX_LIBRARY}.so in ${LINUX_BUILD_DIR}/models, found [${linux_library}]")
 endif()
 
 set(windows_library "${DLL}")

@@ -209,13 +209,14 @@ TEST(ReadModelRate, TakesOnlyTheValuesTheModelRead) {
          false, 1e12, false, 80, true},
         {"broken_bracket", "(Lindquay (SampleRate 8e11)", AllOf("Lindquay", kReceiverParameters),
          "Lindquay", ModelKind::kReceiver, 1e10, false, 1e12, false, 100, false},
-        // The leaf of the other kind counts as given: the model reads it not.
+        // The leaf of the other kind is no rate of the model's: the model
+        // does not read it (the unread-parameter check names it).
         {"transmitter_given_a_sample_rate", "(Halvern (SampleRate 5e11))",
          AllOf("Halvern", kHalvernParameters), "Halvern", ModelKind::kTransmitter, 1e10, false,
-         5e11, true, 100, false},
+         0.0, false, 100, false},
         {"receiver_given_a_bit_rate", "(Calvane (BitRate 2e10) (SampleRate 5e11))",
-         AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}), "Calvane", ModelKind::kReceiver, 2e10,
-         true, 5e11, true, 100, false},
+         AllOf("Calvane", {"EQ", "SamplesPerBit", "Corner"}), "Calvane", ModelKind::kReceiver, 1e10,
+         false, 5e11, true, 100, false},
         // Under a transmitter's root a receiver reads nothing at all.
         {"transmitter_string_to_a_receiver", "(Halvern (BitRate 2e10) (SamplesPerBit 50))",
          AllOf("Calvane", kReceiverParameters), "Calvane", ModelKind::kReceiver, 1e10, false, 1e12,
