@@ -110,7 +110,13 @@ void PrintInitMessage(const std::string& message) {
 int Run(int argc, char** argv) {
     // Line-buffered so the host's lines and the models' own diagnostics (on
     // standard error, unbuffered) stay in order when both go to one log.
+    // The Windows C runtime has no line buffering (it refuses _IOLBF without
+    // a buffer size and would buffer fully with one): unbuffered there.
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     quillon_host::InstallInterruptHandlers();
     Options options;
     std::string error;
