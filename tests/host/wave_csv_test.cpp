@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -169,8 +170,9 @@ TEST_F(WaveCsv, ReportsProgressEvery65536RowsAcrossManyBuffers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows");
         // A PRBS-like input held for 100 samples, an output that changes
-        // every sample, and one of the longest texts that changes every
-        // sample, so that whole buffers fill with the longest rows.
+        // every sample, one of texts among the longest that changes every
+        // sample (whole buffers fill with long rows) and the tricky values
+        // in runs of 1000.
         std::vector<double> input(c.rows);
         std::vector<std::vector<double>> outputs(3, std::vector<double>(c.rows));
         for (std::size_t i = 0; i < c.rows; ++i) {
@@ -182,6 +184,7 @@ TEST_F(WaveCsv, ReportsProgressEvery65536RowsAcrossManyBuffers) {
         std::vector<std::size_t> calls;
         const std::string csv =
             Write(1e-12, input, outputs, [&](std::size_t done) { calls.push_back(done); });
+        // Not EXPECT_EQ: a failure would print megabytes of text.
         EXPECT_TRUE(csv == NaiveCsv(1e-12, input, outputs));
         EXPECT_EQ(calls, c.calls);
     }
