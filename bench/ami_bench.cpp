@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "bench/block_sweep.h"
 #include "blocks/fir_kernel.h"
+#include "host/guarded_main.h"
 #include "host/parse_number.h"
 #include "tests/support/library_path.h"
 #include "tests/support/noisy_prbs.h"
@@ -329,15 +328,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ami_bench: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ami_bench: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "ami_bench: unexpected error\n");
-    }
-    return 1;
-}
+int main(int argc, char** argv) { return quillon_host::RunGuarded("ami_bench", Run, argc, argv); }

@@ -12,14 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "host/ami_library.h"
 #include "host/chain_runner.h"
+#include "host/guarded_main.h"
 #include "host/options.h"
 #include "host/parse_number.h"
 #include "host/stimulus.h"
@@ -192,14 +191,5 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "csv_write_bench: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "csv_write_bench: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "csv_write_bench: unexpected error\n");
-    }
-    return 1;
+    return quillon_host::RunGuarded("csv_write_bench", Run, argc, argv);
 }

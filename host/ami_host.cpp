@@ -12,15 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "host/ami_library.h"
 #include "host/chain_runner.h"
+#include "host/guarded_main.h"
 #include "host/interrupt.h"
 #include "host/options.h"
 #include "host/output_target.h"
@@ -309,17 +308,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Nothing may escape main: a failure to allocate the waveforms or the
-    // text becomes a message and an exit status, not an abort.
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ami_host: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ami_host: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "ami_host: unexpected error\n");
-    }
-    return kExitUsage;
-}
+int main(int argc, char** argv) { return quillon_host::RunGuarded("ami_host", Run, argc, argv); }
