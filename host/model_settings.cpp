@@ -105,7 +105,10 @@ ModelSettings ReadModelSettings(const std::string& parameters,
         ParameterSetting setting;
         setting.info = &info;
         setting.number = info.default_value;
-        setting.integer = static_cast<int>(info.default_value);
+        // Only an integer parameter's default is a whole number that fits.
+        if (info.kind == ParameterKind::kInteger) {
+            setting.integer = static_cast<int>(info.default_value);
+        }
         if (readable && !NamedUnread(unread, model, info.name)) {
             const std::string path = model + "." + info.name;
             switch (info.kind) {
@@ -126,7 +129,8 @@ ModelSettings ReadModelSettings(const std::string& parameters,
             }
         }
         const std::vector<const LEAF_STRUCT*> leaves = LeavesNamed(root, info.name);
-        if (setting.given && !leaves.empty()) {
+        if (setting.given && !leaves.empty() && leaves.front()->iValueCount > 0 &&
+            leaves.front()->pValues != nullptr) {
             const LEAF_STRUCT& first = *leaves.front();
             setting.first_value = first.pValues[0].pValue != nullptr ? first.pValues[0].pValue : "";
             setting.value_count = first.iValueCount;

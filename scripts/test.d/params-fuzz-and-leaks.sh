@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The parameter string is the untrusted input of every model library.  This
 # step fuzzes the parser (GetParsedTree and ParamParser lookups) for about a
-# minute under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
+# minute and the host's checks of the string (which read it again to name
+# what the model did not take) for half a minute, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs the
 # parser tests of the release build under valgrind's leak checker.  Any
 # fuzzer finding, memory error or leak fails the step.
 #
@@ -18,7 +20,7 @@ passed=0
 echo "-- building the parameter parser fuzz target"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLON_TESTS=OFF -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target params_fuzz >/dev/null
+cmake --build "$fuzz_dir" -j "$jobs" --target params_fuzz host_checks_fuzz >/dev/null
 
 # New inputs go to a scratch corpus in the build tree; the seeds in the
 # repository stay as they are.
@@ -34,6 +36,20 @@ if ! "$fuzz_dir/fuzz/params_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2
     exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_dir/fuzz.log"
+passed=$((passed + 1))
+
+host_corpus="$fuzz_dir/host_corpus"
+rm -rf "$host_corpus"
+mkdir -p "$host_corpus"
+echo "-- fuzzing the host's checks of the parameter string for 30 s"
+if ! "$fuzz_dir/fuzz/host_checks_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$fuzz_dir/host_" \
+        "$host_corpus" "$root/fuzz/corpus/params" >"$fuzz_dir/host_fuzz.log" 2>&1; then
+    cat "$fuzz_dir/host_fuzz.log"
+    echo "params-fuzz: the fuzzer found a problem in the host's checks; the input is in $fuzz_dir/"
+    exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_dir/host_fuzz.log"
 passed=$((passed + 1))
 
 echo "-- parser tests under valgrind"
