@@ -6,11 +6,8 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+
+#include "host/windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -63,14 +60,15 @@ extern "C" void OnInterrupt(int signal_number) {
     // On a terminal the cursor stands after "^C" or a progress line.
     WriteError(g_on_terminal ? "\nami_host: interrupted by signal "
                              : "ami_host: interrupted by signal ");
-    char digits[12];
-    int count = 0;
-    for (int n = signal_number > 0 ? signal_number : 0; count == 0 || n > 0; n /= 10) {
-        digits[count++] = static_cast<char>('0' + n % 10);
-    }
+    // The signal's number, written from the last digit backwards.
     char number[12];
-    for (int k = 0; k < count; ++k) number[k] = digits[count - 1 - k];
-    WriteError(number, static_cast<std::size_t>(count));
+    char* first = number + sizeof number;
+    int n = signal_number > 0 ? signal_number : 0;
+    do {
+        *--first = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    WriteError(first, static_cast<std::size_t>(number + sizeof number - first));
     WriteError(armed ? g_removed.c_str() : "\n");
     _exit(128 + signal_number);
 }

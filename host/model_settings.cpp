@@ -93,7 +93,8 @@ ModelSettings ReadModelSettings(const std::string& parameters,
     if (root != nullptr && root->pName != nullptr) {
         settings.root = root->pName;
     }
-    const std::string model = unread.empty() ? settings.root : unread.front().model;
+    settings.name = unread.empty() ? settings.root : unread.front().model;
+    const std::string& model = settings.name;
     settings.model = FindModel(model);
     if (settings.model == nullptr) {
         return settings;

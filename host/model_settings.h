@@ -35,7 +35,8 @@ struct ParameterSetting {
 };
 
 struct ModelSettings {
-    const ModelInfo* model = nullptr;          // null: none of the six
+    std::string name;                          // the model's name in its sentences, else the root
+    const ModelInfo* model = nullptr;          // the row of `name`; null: none of the six
     std::string root;                          // name of the string's root; empty without one
     std::vector<ParameterSetting> parameters;  // in the order of the model's row
 

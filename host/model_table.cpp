@@ -96,6 +96,14 @@ std::string ModelNames(ModelKind kind) {
     return names;
 }
 
+std::string ParameterNames(const ModelInfo& model) {
+    std::string names;
+    for (const ParameterInfo& parameter : model.parameters) {
+        names += (names.empty() ? "" : ", ") + std::string(parameter.name);
+    }
+    return names;
+}
+
 int PreEmphasisStage(int en_limit, int en_pre, int pre, int en_de, int de) {
     // Wrapping, as the model's int arithmetic behaves on the platforms it
     // is built for: the host must name the stage the model really selects.

@@ -66,6 +66,9 @@ const ParameterInfo* FindParameter(const ModelInfo& model, const std::string& na
 // "Halvern, Ostrel, Pemdry" and "Calvane, Wexmoor, Lindquay".
 std::string ModelNames(ModelKind kind);
 
+// The model's parameters in reading order: "SampleRate, EQ, SamplesPerBit, Corner".
+std::string ParameterNames(const ModelInfo& model);
+
 // The number of inputs of Halvern's pre-emphasis multiplexer.
 constexpr int kPreEmphasisStages = 16;
 

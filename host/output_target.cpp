@@ -9,11 +9,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+
+#include "host/windows_api.h"
 #endif
 
 namespace quillon_host {

@@ -1,9 +1,7 @@
 #include "host/rate_check.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "host/model_settings.h"
@@ -118,7 +116,7 @@ ModelRate ReadModelRate(const std::string& parameters, const std::vector<UnreadP
     ModelRate rate;
     const ModelSettings settings = ReadModelSettings(parameters, unread);
     rate.root = settings.root;
-    rate.model = unread.empty() ? rate.root : unread.front().model;
+    rate.model = settings.name;
     rate.kind = KindOfModel(rate.model);
     if (settings.model != nullptr) {
         // One of the six: the values it runs with, by the role of each of

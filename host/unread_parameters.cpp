@@ -43,14 +43,6 @@ std::string Where(const GivenPlace& leaf) {
     }
 }
 
-std::string ParameterNames(const ModelInfo& model) {
-    std::string names;
-    for (const ParameterInfo& parameter : model.parameters) {
-        names += (names.empty() ? "" : ", ") + std::string(parameter.name);
-    }
-    return names;
-}
-
 }  // namespace
 
 std::vector<UnreadParameter> FindUnreadParameters(const std::string& message) {

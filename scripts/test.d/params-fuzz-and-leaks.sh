@@ -22,35 +22,27 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithD
     -DQUILLON_TESTS=OFF -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=ON >/dev/null
 cmake --build "$fuzz_dir" -j "$jobs" --target params_fuzz host_checks_fuzz >/dev/null
 
-# New inputs go to a scratch corpus in the build tree; the seeds in the
-# repository stay as they are.
-work_corpus="$fuzz_dir/corpus"
-rm -rf "$work_corpus"
-mkdir -p "$work_corpus"
-echo "-- fuzzing the parameter parser for 60 s"
-if ! "$fuzz_dir/fuzz/params_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
-        "$work_corpus" "$root/fuzz/corpus/params" >"$fuzz_dir/fuzz.log" 2>&1; then
-    cat "$fuzz_dir/fuzz.log"
-    echo "params-fuzz: the fuzzer found a problem; the input is in $fuzz_dir/"
-    exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_dir/fuzz.log"
-passed=$((passed + 1))
-
-host_corpus="$fuzz_dir/host_corpus"
-rm -rf "$host_corpus"
-mkdir -p "$host_corpus"
-echo "-- fuzzing the host's checks of the parameter string for 30 s"
-if ! "$fuzz_dir/fuzz/host_checks_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$fuzz_dir/host_" \
-        "$host_corpus" "$root/fuzz/corpus/params" >"$fuzz_dir/host_fuzz.log" 2>&1; then
-    cat "$fuzz_dir/host_fuzz.log"
-    echo "params-fuzz: the fuzzer found a problem in the host's checks; the input is in $fuzz_dir/"
-    exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_dir/host_fuzz.log"
-passed=$((passed + 1))
+# fuzz TARGET SECONDS WHAT: runs the target on the parser's seed corpus.
+# New inputs go to a scratch corpus of its own in the build tree; the seeds
+# in the repository stay as they are.
+fuzz() {
+    local target=$1 seconds=$2 what=$3
+    local corpus="$fuzz_dir/${target}_corpus" log="$fuzz_dir/${target}.log"
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    echo "-- fuzzing $what for $seconds s"
+    if ! "$fuzz_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$fuzz_dir/${target}_" \
+            "$corpus" "$root/fuzz/corpus/params" >"$log" 2>&1; then
+        cat "$log"
+        echo "params-fuzz: the fuzzer found a problem in $what; the input is in $fuzz_dir/"
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
+    passed=$((passed + 1))
+}
+fuzz params_fuzz 60 "the parameter parser"
+fuzz host_checks_fuzz 30 "the host's checks of the parameter string"
 
 echo "-- parser tests under valgrind"
 parser_tests=(params_tree_parser_test params_param_parser_test params_allocation_failure_test
